@@ -1,0 +1,54 @@
+# Helpers shared by every folder: warnings, sanitizers, and the one-library-per-folder rule.
+
+set(NUMORA_WARNINGS -Wall -Wextra -Wpedantic)
+set(NUMORA_SRC_DIR "${CMAKE_SOURCE_DIR}/src")
+
+function(numora_apply_common target)
+  target_compile_options(${target} PRIVATE ${NUMORA_WARNINGS})
+  if(NUMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# numora_add_library(NAME DIRS dir... [DEPS target...])
+# One static library from every .cpp under the given folders (relative to src/).
+# Registers the library so numora_core picks it up.
+function(numora_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${NUMORA_SRC_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    # A folder whose code has not been written yet still gives a linkable library.
+    set(placeholder "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${placeholder}" "// no sources yet\n")
+    set(sources "${placeholder}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${NUMORA_SRC_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  numora_apply_common(${name})
+  if(NUMORA_SANITIZE)
+    target_link_options(${name} INTERFACE -fsanitize=address,undefined)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY NUMORA_LIBRARIES ${name})
+endfunction()
+
+# numora_add_test(NAME name SOURCES file... LIBS target... [LABELS label...])
+# One GoogleTest program; every test in it is registered with CTest under the labels (default: unit).
+function(numora_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  numora_apply_common(${name})
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${ARG_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// The debug log: one line per call, with a tag. Lines go to stderr when enabled (--verbose) and to
+// an optional sink that tests install to read them.
+class Log {
+public:
+    using Sink = std::function<void(const std::string& tag, const std::string& message)>;
+
+    static void setEnabled(bool enabled);
+    static bool isEnabled();
+    // Replaces the sink; an empty function removes it.
+    static void setSink(Sink sink);
+
+    static void write(const char* tag, const std::string& message);
+    static void writef(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+}  // namespace engine
+
+#define ENGINE_LOG(tag, ...) ::engine::Log::writef(tag, __VA_ARGS__)
