@@ -1,0 +1,64 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/input/EventListener.h"
+#include "engine/input/Touch.h"
+
+namespace engine {
+
+class Node;
+
+// Queues input from the platform and hands it to listeners at the start of the next frame.
+// Touch listeners are ordered by scene-graph priority: the order in which their nodes are drawn,
+// topmost first. A listener whose node (or an ancestor) is hidden, or that is not in the running
+// scene, gets nothing.
+class EventDispatcher {
+public:
+    static EventDispatcher& shared();
+
+    void addEventListenerWithSceneGraphPriority(TouchListener* listener, Node* node);
+    void addEventListenerWithSceneGraphPriority(KeyboardListener* listener, Node* node);
+    void removeEventListener(TouchListener* listener);
+    void removeEventListener(KeyboardListener* listener);
+    void removeListenersForNode(const Node* node);
+    void removeAllListeners();
+    std::size_t touchListenerCount() const;
+
+    // From the platform (or a test), in design points.
+    void queueTouch(TouchPhase phase, int touchId, Vec2 location);
+    void queueKeyReleased(KeyCode key);
+    bool hasQueuedEvents() const { return !queue_.empty(); }
+
+    // Delivers everything queued so far, against the given scene.
+    void dispatchQueued(Node* scene);
+
+private:
+    struct QueuedEvent {
+        bool isKey;
+        TouchPhase phase;
+        int touchId;
+        Vec2 location;
+        KeyCode key;
+    };
+    struct ActiveTouch {
+        RefPtr<Touch> touch;
+        std::vector<RefPtr<TouchListener>> claimedBy;
+    };
+
+    void dispatchTouch(Node* scene, const QueuedEvent& event);
+    void dispatchKey(Node* scene, KeyCode key);
+    std::vector<RefPtr<TouchListener>> listenersInPriorityOrder(Node* scene);
+    void purgeRemoved();
+
+    std::vector<TouchListener*> touchListeners_;  // retained
+    std::vector<KeyboardListener*> keyListeners_;   // retained
+    std::deque<QueuedEvent> queue_;
+    std::map<int, ActiveTouch> active_;
+    int dispatching_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class DrawList;
+
+// Where frames go: the window, or an offscreen surface. The director asks each frame whether the
+// target wants a picture, hands it the flattened scene, then lets it finish screen captures.
+class RenderTarget {
+public:
+    using CaptureCallback = std::function<void(bool succeeded, const std::string& path)>;
+
+    virtual ~RenderTarget() = default;
+    // True when this frame must be drawn (a window always; offscreen only when a capture waits).
+    virtual bool wantsFrame() const = 0;
+    virtual void drawFrame(const DrawList& list) = 0;
+    // Asks for the next drawn frame to be written as a PNG to `path`; `callback` runs later, on the
+    // main thread, inside a frame.
+    virtual void requestCapture(const std::string& path, CaptureCallback callback) = 0;
+    // Completes captures whose pixels were read this frame (or earlier) and runs their callbacks.
+    virtual void finishPendingCaptures() = 0;
+    // Pixels per design point of the output; textures are resampled to this once at load.
+    virtual float pixelsPerPoint() const = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/RenderTarget.h"
+
+namespace engine {
+
+class Scene;
+class View;
+
+enum class ResolutionPolicy {
+    // The design width spans the screen width; the visible height follows the screen's shape.
+    FIXED_WIDTH,
+};
+
+// Runs the scene. One frame, in this order: dispatch queued input, advance actions, run per-frame
+// hooks, draw (when the target wants a picture), finish screen captures, drain the autorelease pool.
+class Director {
+public:
+    static Director& shared();
+
+    // [SECTION] View configuration
+    void setView(View* view);
+    View* getView() const { return view_; }
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    Size getDesignResolutionSize() const { return designSize_; }
+    // The area the game may draw in, in points: (design width, design width × frame height ÷ frame width).
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const { return {0.0f, 0.0f}; }
+    // Design points → pixels of the view's frame.
+    float getPointToPixelScale() const;
+    void setContentScaleFactor(float factor) { contentScale_ = factor; }
+    float getContentScaleFactor() const { return contentScale_; }
+    void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+    double getAnimationInterval() const { return animationInterval_; }
+
+    // [SECTION] Scenes and the frame loop
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return runningScene_; }
+    // Background stops the loop: no frames, no hooks, no actions.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+
+    // One frame of dt seconds. Does nothing while the loop is stopped.
+    void mainLoop(double dt);
+    // One frame at the animation interval (headless runs and tests).
+    void stepFrame() { mainLoop(animationInterval_); }
+    void stepFrames(int count);
+    uint64_t getFrameCount() const { return frameCount_; }
+    double getTotalTime() const { return totalTime_; }
+
+    // [SECTION] Drawing and capture
+    void setRenderTarget(RenderTarget* target) { renderTarget_ = target; }
+    RenderTarget* getRenderTarget() const { return renderTarget_; }
+    // Captures the next drawn frame into a PNG at `path` and calls back (on the main thread).
+    // Without a render target the callback reports failure at the end of the frame.
+    void captureScreen(const std::string& path, RenderTarget::CaptureCallback callback);
+    // The scene as the next frame would draw it.
+    const DrawList& buildDrawList();
+
+    // Test hook: runs at each stage of every frame ("input", "actions", "update", "draw",
+    // "capture", "drain").
+    void setFrameStageObserverForTesting(std::function<void(const char*)> observer) {
+        stageObserver_ = std::move(observer);
+    }
+
+    // Ends the run: drops the scene, actions, hooks and listeners (tests, shutdown).
+    void reset();
+
+private:
+    Director() = default;
+    void stage(const char* name) {
+        if (stageObserver_) stageObserver_(name);
+    }
+
+    View* view_ = nullptr;
+    Size designSize_{320.0f, 480.0f};
+    float contentScale_ = 1.0f;
+    double animationInterval_ = 1.0 / 60.0;
+    Scene* runningScene_ = nullptr;
+    bool animating_ = true;
+    uint64_t frameCount_ = 0;
+    double totalTime_ = 0.0;
+    RenderTarget* renderTarget_ = nullptr;
+    DrawList drawList_;
+    std::vector<RenderTarget::CaptureCallback> failedCaptures_;
+    std::function<void(const char*)> stageObserver_;
+};
+
+}  // namespace engine

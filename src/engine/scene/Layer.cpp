@@ -1,0 +1,42 @@
+#include "engine/scene/Layer.h"
+
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
+
+namespace engine {
+
+Layer* Layer::create() {
+    auto* layer = new Layer();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool Layer::init() {
+    setContentSize(Director::shared().getVisibleSize());
+    return true;
+}
+
+Layer::~Layer() { setKeyboardEnabled(false); }
+
+void Layer::setKeyboardEnabled(bool enabled) {
+    if (enabled == isKeyboardEnabled()) return;
+    auto& dispatcher = EventDispatcher::shared();
+    if (enabled) {
+        keyboardListener_ = KeyboardListener::create();
+        keyboardListener_->retain();
+        keyboardListener_->onKeyReleased = [this](KeyCode key) { onKeyReleased(key); };
+        dispatcher.addEventListenerWithSceneGraphPriority(keyboardListener_, this);
+    } else {
+        dispatcher.removeEventListener(keyboardListener_);
+        keyboardListener_->release();
+        keyboardListener_ = nullptr;
+    }
+}
+
+void Layer::onKeyReleased(KeyCode) {}
+
+}  // namespace engine
