@@ -22,7 +22,7 @@ struct DrawQuad {
 
 // The frame flattened to a backend-neutral list, in drawing order.
 class DrawList {
-public:
+  public:
     void clear() {
         quads.clear();
         clips.clear();
@@ -50,7 +50,7 @@ public:
     std::vector<DrawQuad> quads;
     std::vector<Rect> clips;
 
-private:
+  private:
     std::vector<int> clipStack_;
 };
 

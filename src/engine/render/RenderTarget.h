@@ -10,7 +10,7 @@ class DrawList;
 // Where frames go: the window, or an offscreen surface. The director asks each frame whether the
 // target wants a picture, hands it the flattened scene, then lets it finish screen captures.
 class RenderTarget {
-public:
+  public:
     using CaptureCallback = std::function<void(bool succeeded, const std::string& path)>;
 
     virtual ~RenderTarget() = default;
