@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/base/Random.h"
+#include "model/GridModel.h"
+#include "support/TempDir.h"
+
+namespace modeltest {
+
+using Numbers = std::array<std::array<int, 5>, 5>;  // [y][x], bottom row first
+
+inline engine::Vec2 at(int x, int y) { return engine::Vec2(static_cast<float>(x), static_cast<float>(y)); }
+
+// A fresh writable folder and settings store, an empty board and a fixed random source per test.
+class GridModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Random::shared().seed(20240601);
+        model.resetModel();
+    }
+    void TearDown() override {
+        engine::Random::shared().clearScript();
+        model.resetModel();
+    }
+
+    // Ids laid out as on a new game (5·y + x + 1, lastCellId 25) carrying the given numbers; the
+    // higher number is set to the largest of them. Records are not touched.
+    void layOut(const Numbers& numbers) {
+        model.createTutorial();
+        int higher = 0;
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                model.setNumberForCellId(5 * y + x + 1, numbers[y][x]);
+                higher = std::max(higher, numbers[y][x]);
+            }
+        }
+        model.setHigherCellNumber(higher);
+    }
+
+    // Every number distinct from its neighbours: no move anywhere.
+    static Numbers checkerboard() {
+        Numbers n{};
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) n[y][x] = (x + y) % 2 == 0 ? 1 : 2;
+        return n;
+    }
+
+    std::vector<int> column(int x) const { return model.getIdGridColumnForXIndex(x); }
+
+    testsupport::ScopedWritableDir dir;
+    numora::GridModel& model = *numora::GridModel::getInstance();
+};
+
+}  // namespace modeltest
