@@ -70,17 +70,19 @@ Value ValueMapJsonHelper::getEngineValueFromJsonValue(const Json::Value& json) {
         case Json::booleanValue:
             return Value(json.asBool());
         case Json::arrayValue: {
+            // Indexing below size() always hits, so the element is read in place rather than
+            // through get(), which copies it next to a default.
             engine::ValueVector vector;
             vector.reserve(json.size());
-            for (Json::ArrayIndex i = 0; i < json.size(); ++i) {
-                vector.push_back(getEngineValueFromJsonValue(json.get(i, Json::Value(""))));
-            }
+            for (Json::ArrayIndex i = 0; i < json.size(); ++i)
+                vector.push_back(getEngineValueFromJsonValue(json[i]));
             return Value(std::move(vector));
         }
         case Json::objectValue: {
             engine::ValueMap map;
-            for (const auto& name : json.getMemberNames())
-                map[name] = getEngineValueFromJsonValue(json[name]);
+            map.reserve(json.size());
+            for (auto it = json.begin(); it != json.end(); ++it)
+                map[it.name()] = getEngineValueFromJsonValue(*it);
             return Value(std::move(map));
         }
     }
