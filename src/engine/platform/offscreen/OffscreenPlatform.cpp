@@ -1,0 +1,81 @@
+#include "engine/platform/offscreen/OffscreenPlatform.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/platform/sdl/SdlRenderTarget.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/View.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kTag = "offscreen";
+}
+
+OffscreenPlatform::OffscreenPlatform(int width, int height, const std::string& viewName)
+    : width_(width > 0 ? width : kDefaultWidth), height_(height > 0 ? height : kDefaultHeight) {
+    // A software renderer on a plain surface needs no video subsystem at all.
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        ENGINE_LOG(kTag, "cannot make a %dx%d offscreen renderer: %s", width_, height_, SDL_GetError());
+        return;
+    }
+    target_ = std::make_unique<SdlRenderTarget>(renderer_, SdlRenderTarget::Mode::ON_DEMAND);
+    Director& director = Director::shared();
+    director.setView(View::create(viewName, Size(static_cast<float>(width_), static_cast<float>(height_))));
+    director.setRenderTarget(target_.get());
+}
+
+OffscreenPlatform::~OffscreenPlatform() {
+    Director& director = Director::shared();
+    if (target_ && director.getRenderTarget() == target_.get()) director.setRenderTarget(nullptr);
+    target_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+bool OffscreenPlatform::launch(Application& app) {
+    app.initContextAttributes();
+    return app.applicationDidFinishLaunching();
+}
+
+void OffscreenPlatform::renderNow() {
+    if (!target_) return;
+    target_->drawFrame(Director::shared().buildDrawList());
+}
+
+Color4B OffscreenPlatform::readPixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color4B(0, 0, 0, 0);
+    SDL_LockSurface(surface_);
+    const auto* row =
+        static_cast<const uint8_t*>(surface_->pixels) + static_cast<std::size_t>(y) * surface_->pitch;
+    Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
+    SDL_UnlockSurface(surface_);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, surface_->format, &r, &g, &b);
+    return Color4B(r, g, b, 255);
+}
+
+Color4B OffscreenPlatform::readPixelAtPoint(Vec2 point) const {
+    float s = target_ ? target_->pixelsPerPoint() : 1.0f;
+    int x = static_cast<int>(std::floor(point.x * s));
+    int y = static_cast<int>(std::floor(height_ - point.y * s));
+    return readPixel(x, y);
+}
+
+Image OffscreenPlatform::readImage() const {
+    Image image;
+    if (target_) target_->renderer().readPixels(image);
+    return image;
+}
+
+void OffscreenPlatform::waitForCaptures() {
+    if (target_) target_->waitForCaptures();
+}
+
+}  // namespace engine

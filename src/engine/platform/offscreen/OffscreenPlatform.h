@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/render/Image.h"
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace engine {
+
+class Application;
+class SdlRenderTarget;
+
+// The game without a window: the window's renderer drawing into a surface in memory. It installs
+// a view of its pixel size and itself as the director's render target; the caller steps frames
+// (Director::stepFrame). A frame is drawn only when a capture asks for one (or renderNow()), so
+// logic never waits on drawing. Needs no display and no audio device.
+class OffscreenPlatform {
+  public:
+    static constexpr int kDefaultWidth = 540;
+    static constexpr int kDefaultHeight = 960;
+
+    explicit OffscreenPlatform(int width = kDefaultWidth, int height = kDefaultHeight,
+                               const std::string& viewName = "Numora");
+    // Takes itself out of the director (render target and view).
+    ~OffscreenPlatform();
+    OffscreenPlatform(const OffscreenPlatform&) = delete;
+    OffscreenPlatform& operator=(const OffscreenPlatform&) = delete;
+
+    // False when the surface or renderer could not be made (out of memory); nothing works then.
+    bool isReady() const { return target_ != nullptr; }
+
+    // The application's start: context attributes, then the launch hook. Its result.
+    bool launch(Application& app);
+
+    // Draws the running scene now, outside the frame loop (pixel tests).
+    void renderNow();
+    // A pixel of the last drawn picture, (0, 0) at the top-left; opaque.
+    Color4B readPixel(int x, int y) const;
+    // The pixel under a design point (y up).
+    Color4B readPixelAtPoint(Vec2 point) const;
+    // The last drawn picture as RGB.
+    Image readImage() const;
+
+    // Blocks until every capture asked for is encoded; their callbacks run in the next frame.
+    void waitForCaptures();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    SdlRenderTarget* target() const { return target_.get(); }
+
+  private:
+    int width_;
+    int height_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlRenderTarget> target_;
+};
+
+}  // namespace engine

@@ -1,0 +1,268 @@
+#include "engine/platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/audio/SoundEngine.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/platform/sdl/SdlRenderTarget.h"
+#include "engine/platform/sdl/SdlSoundEngine.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/View.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kTag = "window";
+}
+
+SdlPlatform::~SdlPlatform() { close(); }
+
+// [SECTION] Window and renderer
+
+bool SdlPlatform::open(const Options& options) {
+    // Touches come as fingers and clicks as the mouse; neither should pose as the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The loop paces itself; waiting for vertical sync on top would halve the rate on some drivers.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "numora: no display available (%s); run offscreen to play without one\n",
+                     SDL_GetError());
+        return false;
+    }
+    ownsVideo_ = true;
+
+    int w = options.windowWidth > 0 ? options.windowWidth : 405;
+    int h = options.windowHeight > 0 ? options.windowHeight : 720;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        std::fprintf(stderr, "numora: cannot open a window (%s)\n", SDL_GetError());
+        return false;
+    }
+    if (!options.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) {
+        if (!options.softwareRenderer)
+            ENGINE_LOG(kTag, "no GPU renderer (%s); drawing in software", SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+        std::fprintf(stderr, "numora: cannot draw in the window (%s)\n", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) ENGINE_LOG(kTag, "renderer: %s", info.name);
+
+    target_ = std::make_unique<SdlRenderTarget>(renderer_, SdlRenderTarget::Mode::EVERY_FRAME);
+    int pw = w, ph = h;
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    Director& director = Director::shared();
+    director.setView(View::create(options.viewName, Size(static_cast<float>(pw), static_cast<float>(ph))));
+    director.setRenderTarget(target_.get());
+    return true;
+}
+
+void SdlPlatform::close() {
+    Director& director = Director::shared();
+    if (target_ && director.getRenderTarget() == target_.get()) director.setRenderTarget(nullptr);
+    target_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ownsVideo_ = false;
+}
+
+// [SECTION] Frame loop
+
+int SdlPlatform::run(Application& app, const Options& options) {
+    quitRequested_ = false;
+    if (!open(options)) {
+        close();
+        return 1;
+    }
+    const bool installSound = options.sound;
+    if (installSound) SoundEngine::install(std::make_unique<SdlSoundEngine>());
+
+    app.initContextAttributes();
+    if (!app.applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "numora: the game did not start\n");
+        Director::shared().reset();
+        if (installSound) SoundEngine::install(nullptr);
+        close();
+        return 1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    Director& director = Director::shared();
+    auto nextFrame = Clock::now();
+    long frame = 0;
+    while (!quitRequested_) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEvent(event, app);
+        if (quitRequested_) break;
+
+        // Logic steps a fixed interval each frame, whatever the wall clock did.
+        const double interval = director.getAnimationInterval();
+        director.mainLoop(interval);
+        ++frame;
+        if (options.afterFrame) options.afterFrame(frame);
+        if (options.frameLimit > 0 && frame >= options.frameLimit) break;
+
+        if (inBackground_ || !director.isAnimating()) {
+            // Nothing moves: sleep on the event queue instead of spinning.
+            SDL_WaitEventTimeout(nullptr, 100);
+            nextFrame = Clock::now();
+            continue;
+        }
+        nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+        auto now = Clock::now();
+        // Far behind (a stall, a debugger): start afresh rather than rush through missed frames.
+        if (now - nextFrame > std::chrono::milliseconds(250)) nextFrame = now;
+        std::this_thread::sleep_until(nextFrame);
+    }
+
+    // Leaving is like the phone sending the app away: the game gets its background hook first.
+    if (!inBackground_) app.applicationDidEnterBackground();
+    target_->waitForCaptures();
+    director.reset();
+    if (installSound) SoundEngine::install(nullptr);
+    close();
+    return 0;
+}
+
+// [SECTION] Events
+
+Vec2 SdlPlatform::windowToPoints(float x, float y) const {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window_, &w, &h);
+    Size visible = Director::shared().getVisibleSize();
+    return Vec2(x * visible.width / static_cast<float>(w),
+                visible.height - y * visible.height / static_cast<float>(h));
+}
+
+int SdlPlatform::touchIdForFinger(long long fingerId) {
+    auto it = fingers_.find(fingerId);
+    if (it != fingers_.end()) return it->second;
+    int id = nextFingerId_++;
+    fingers_[fingerId] = id;
+    return id;
+}
+
+void SdlPlatform::enterBackground(Application& app) {
+    if (inBackground_) return;
+    inBackground_ = true;
+    // A touch in progress will never see its release.
+    EventDispatcher& dispatcher = EventDispatcher::shared();
+    if (mouseDown_) dispatcher.queueTouch(TouchPhase::CANCELLED, 0, Vec2());
+    for (auto& [finger, id] : fingers_) dispatcher.queueTouch(TouchPhase::CANCELLED, id, Vec2());
+    mouseDown_ = false;
+    fingers_.clear();
+    app.applicationDidEnterBackground();
+}
+
+void SdlPlatform::enterForeground(Application& app) {
+    if (!inBackground_) return;
+    inBackground_ = false;
+    app.applicationWillEnterForeground();
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
+    EventDispatcher& dispatcher = EventDispatcher::shared();
+    switch (event.type) {
+        case SDL_QUIT:
+            quitRequested_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    enterBackground(app);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    enterForeground(app);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
+            if (mouseDown_) break;
+            mouseDown_ = true;
+            dispatcher.queueTouch(TouchPhase::BEGAN, 0, windowToPoints(event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (!mouseDown_ || event.motion.which == SDL_TOUCH_MOUSEID) break;
+            dispatcher.queueTouch(TouchPhase::MOVED, 0, windowToPoints(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
+            if (!mouseDown_) break;
+            mouseDown_ = false;
+            dispatcher.queueTouch(TouchPhase::ENDED, 0, windowToPoints(event.button.x, event.button.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions are fractions of the window.
+            int w = 1, h = 1;
+            SDL_GetWindowSize(window_, &w, &h);
+            Vec2 at = windowToPoints(event.tfinger.x * static_cast<float>(w),
+                                     event.tfinger.y * static_cast<float>(h));
+            long long finger = static_cast<long long>(event.tfinger.fingerId);
+            if (event.type == SDL_FINGERDOWN) {
+                dispatcher.queueTouch(TouchPhase::BEGAN, touchIdForFinger(finger), at);
+            } else if (fingers_.count(finger)) {
+                int id = fingers_[finger];
+                if (event.type == SDL_FINGERUP) {
+                    fingers_.erase(finger);
+                    dispatcher.queueTouch(TouchPhase::ENDED, id, at);
+                } else {
+                    dispatcher.queueTouch(TouchPhase::MOVED, id, at);
+                }
+            }
+            break;
+        }
+        case SDL_KEYUP:
+            if (event.key.repeat) break;
+            switch (event.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK:
+                    dispatcher.queueKeyReleased(KeyCode::BACK);
+                    break;
+                case SDLK_BACKSPACE:
+                    dispatcher.queueKeyReleased(KeyCode::BACKSPACE);
+                    break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER:
+                    dispatcher.queueKeyReleased(KeyCode::ENTER);
+                    break;
+                case SDLK_SPACE:
+                    dispatcher.queueKeyReleased(KeyCode::SPACE);
+                    break;
+                default:
+                    dispatcher.queueKeyReleased(KeyCode::OTHER);
+                    break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            enterBackground(app);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            enterForeground(app);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/base/Geometry.h"
+
+union SDL_Event;
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+class Application;
+class SdlRenderTarget;
+
+// The game in a desktop window: an SDL2 window with the GPU renderer, mouse and fingers as
+// touches, Escape as the back key, minimise / focus loss as the background hooks, and the frame
+// loop at the director's frame interval.
+class SdlPlatform {
+  public:
+    struct Options {
+        // Window size in screen coordinates; a phone's 9:16 shape by default.
+        int windowWidth = 405;
+        int windowHeight = 720;
+        std::string title = "Numora";
+        // The view's name as the application sees it.
+        std::string viewName = "Numora";
+        // Use SDL's software renderer instead of the GPU one.
+        bool softwareRenderer = false;
+        // Install the SDL2_mixer sound engine for the run (silent without an audio device).
+        bool sound = true;
+        // Stop after this many frames (0: run until the window is closed). For scripted runs.
+        long frameLimit = 0;
+        // Runs once per frame after the director's frame (scripted runs, demos).
+        std::function<void(long frame)> afterFrame;
+    };
+
+    SdlPlatform() = default;
+    ~SdlPlatform();
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    // Opens the window, launches the application and runs until the window closes (or the frame
+    // limit). 0 on a clean end; non-zero when there is no display or the launch failed, after
+    // one line on stderr saying why.
+    int run(Application& app, const Options& options);
+    // Asks the loop to end after the current frame.
+    void quit() { quitRequested_ = true; }
+
+  private:
+    bool open(const Options& options);
+    void close();
+    void handleEvent(const SDL_Event& event, Application& app);
+    void enterBackground(Application& app);
+    void enterForeground(Application& app);
+    Vec2 windowToPoints(float x, float y) const;
+    int touchIdForFinger(long long fingerId);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlRenderTarget> target_;
+    bool ownsVideo_ = false;
+    bool quitRequested_ = false;
+    bool inBackground_ = false;
+    bool mouseDown_ = false;
+    std::map<long long, int> fingers_;
+    int nextFingerId_ = 1;  // 0 is the mouse
+};
+
+}  // namespace engine

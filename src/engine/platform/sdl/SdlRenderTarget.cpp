@@ -1,0 +1,40 @@
+#include "engine/platform/sdl/SdlRenderTarget.h"
+
+#include <SDL.h>
+
+#include "engine/render/ImageCodec.h"
+#include "engine/scene/Director.h"
+
+namespace engine {
+
+SdlRenderTarget::SdlRenderTarget(SDL_Renderer* renderer, Mode mode)
+    : renderer_(renderer), mode_(mode), captures_(ImageCodec::shared()) {}
+
+bool SdlRenderTarget::wantsFrame() const {
+    return mode_ == Mode::EVERY_FRAME || drawRequested_ || captures_.hasRequests();
+}
+
+float SdlRenderTarget::pixelsPerPoint() const {
+    int width = 0, height = 0;
+    renderer_.outputSize(width, height);
+    float design = Director::shared().getDesignResolutionSize().width;
+    if (width <= 0 || design <= 0.0f) return 1.0f;
+    return static_cast<float>(width) / design;
+}
+
+void SdlRenderTarget::drawFrame(const DrawList& list) {
+    drawRequested_ = false;
+    renderer_.draw(list, pixelsPerPoint(), clearColor_);
+    ++drawnFrames_;
+    // Read back before presenting: after a present the back buffer's content is undefined.
+    captures_.frameDrawn([this](Image& rgb) { return renderer_.readPixels(rgb); });
+    if (mode_ == Mode::EVERY_FRAME) SDL_RenderPresent(renderer_.sdlRenderer());
+}
+
+void SdlRenderTarget::requestCapture(const std::string& path, CaptureCallback callback) {
+    captures_.request(path, std::move(callback));
+}
+
+void SdlRenderTarget::finishPendingCaptures() { captures_.finishCompleted(); }
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/base/Color.h"
+#include "engine/platform/sdl/SdlRenderer.h"
+#include "engine/render/CaptureQueue.h"
+#include "engine/render/RenderTarget.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+// A render target backed by an SDL_Renderer: the window's (draws every frame and presents) or
+// an offscreen surface's (draws only when a capture or a test asks).
+class SdlRenderTarget : public RenderTarget {
+  public:
+    enum class Mode {
+        EVERY_FRAME,  // a window: every frame is drawn and shown
+        ON_DEMAND,    // offscreen: a frame is drawn only for a capture or drawNextFrame()
+    };
+
+    // Borrows `renderer`; it must outlive this object.
+    SdlRenderTarget(SDL_Renderer* renderer, Mode mode);
+    ~SdlRenderTarget() override = default;
+
+    bool wantsFrame() const override;
+    void drawFrame(const DrawList& list) override;
+    void requestCapture(const std::string& path, CaptureCallback callback) override;
+    void finishPendingCaptures() override;
+    // Output pixels across the design width.
+    float pixelsPerPoint() const override;
+
+    // On demand only: the next stepped frame is drawn even without a capture.
+    void drawNextFrame() { drawRequested_ = true; }
+    // Blocks until every capture asked for so far is encoded; their callbacks then run in the
+    // next finishPendingCaptures().
+    void waitForCaptures() { captures_.waitForEncoding(); }
+    std::size_t capturesInFlight() const { return captures_.inFlight(); }
+
+    void setClearColor(Color4B color) { clearColor_ = color; }
+    SdlRenderer& renderer() { return renderer_; }
+    std::uint64_t drawnFrames() const { return drawnFrames_; }
+
+  private:
+    SdlRenderer renderer_;
+    Mode mode_;
+    CaptureQueue captures_;
+    bool drawRequested_ = false;
+    Color4B clearColor_{0, 0, 0, 255};
+    std::uint64_t drawnFrames_ = 0;
+};
+
+}  // namespace engine

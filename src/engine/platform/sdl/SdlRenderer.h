@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Ref.h"
+#include "engine/render/Image.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Vertex;
+
+namespace engine {
+
+class DrawList;
+class Texture;
+
+// Draws a DrawList with an SDL_Renderer: the one drawing path of the window and of the offscreen
+// surface. Consecutive quads with the same texture and clip rectangle go out as one
+// SDL_RenderGeometry call. Textures are uploaded once per renderer, on first use.
+class SdlRenderer {
+  public:
+    struct Stats {
+        std::size_t quads = 0;
+        std::size_t geometryCalls = 0;
+        std::size_t uploads = 0;
+    };
+
+    // Borrows `renderer`; it must outlive this object.
+    explicit SdlRenderer(SDL_Renderer* renderer);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Clears the output to `clearColor` and draws the list. World points map to output pixels by
+    // `pixelsPerPoint`, with y flipped (points grow upwards, pixels downwards).
+    void draw(const DrawList& list, float pixelsPerPoint, Color4B clearColor = Color4B(0, 0, 0, 255));
+    // The output as drawn so far, as opaque RGB rows top to bottom. False on failure.
+    bool readPixels(Image& rgb) const;
+    // Output size in pixels.
+    void outputSize(int& width, int& height) const;
+
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+    const Stats& lastFrameStats() const { return stats_; }
+    std::size_t uploadedTextureCount() const { return uploaded_.size() + foreign_.size(); }
+
+  private:
+    SDL_Texture* textureFor(const Texture* texture);
+    SDL_Texture* upload(const Texture* texture);
+    void flush(SDL_Texture* texture, int clip);
+    static void releaseHandle(void* owner, void* handle, const Texture* texture);
+
+    SDL_Renderer* renderer_;
+    Stats stats_;
+    // Textures whose slot holds our copy.
+    std::set<const Texture*> uploaded_;
+    // Textures another renderer already holds in their slot: our copy lives here, and we keep
+    // the texture alive until we are done with it.
+    std::map<const Texture*, std::pair<RefPtr<Texture>, SDL_Texture*>> foreign_;
+    // The batch being built.
+    SDL_Vertex* vertices_ = nullptr;
+    int* indices_ = nullptr;
+    std::size_t batchQuads_ = 0;
+    std::size_t capacityQuads_ = 0;
+    // Clip rectangles of the current list, in pixels (x, y, w, h); w <= 0 means "draws nothing".
+    struct PixelRect {
+        int x, y, w, h;
+    };
+    std::vector<PixelRect> clips_;
+    int currentClip_ = -2;
+};
+
+}  // namespace engine
