@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps configure build run test asan clean
+.PHONY: all deps configure build run test asan clean contact-sheet
 
 all: build
 
@@ -23,6 +23,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(ARGS)
+
+# Every game image side by side, plus mock-ups of the screens, in one PNG for review.
+contact-sheet: configure
+	cmake --build $(BUILD_DIR) --target numora_assets
+	python3 tools/contactsheet/make_contact_sheet.py $(BUILD_DIR)/assets $(BUILD_DIR)/contact-sheet.png
 
 # Address and undefined-behaviour sanitizers over the whole suite.
 asan:
