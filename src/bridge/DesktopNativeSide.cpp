@@ -1,0 +1,98 @@
+#include "bridge/DesktopNativeSide.h"
+
+#include <utility>
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "bridge/MessageBridge.h"
+#include "bridge/NativeEntryPoint.h"
+#include "engine/base/Log.h"
+
+namespace numora {
+
+namespace {
+
+constexpr const char* kTag = "bridge";
+
+// The request's own "callback" member names the reply, as on the phone; the fixed name otherwise.
+std::string replyNameFor(const Json::Value& params, const char* fallback) {
+    if (params.isObject()) {
+        const Json::Value& callback = params["callback"];
+        if (callback.isString()) return callback.asString();
+    }
+    return fallback;
+}
+
+}  // namespace
+
+DesktopNativeSide::~DesktopNativeSide() {
+    if (log_) std::fclose(log_);
+}
+
+bool DesktopNativeSide::openLog(const std::string& path) {
+    if (log_) {
+        std::fclose(log_);
+        log_ = nullptr;
+    }
+    log_ = std::fopen(path.c_str(), "a");
+    if (!log_) {
+        ENGINE_LOG(kTag, "cannot open the bridge log %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void DesktopNativeSide::receive(const std::string& json) {
+    writeLogLine(json);
+    ENGINE_LOG(kTag, "-> %s", json.c_str());
+    queueReplyFor(json);
+}
+
+void DesktopNativeSide::writeLogLine(const std::string& json) {
+    if (!log_) return;
+    std::fwrite(json.data(), 1, json.size(), log_);
+    std::fputc('\n', log_);
+    std::fflush(log_);
+}
+
+void DesktopNativeSide::queueReplyFor(const std::string& json) {
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(json, root, false) || !root.isObject()) return;
+    const Json::Value& nameValue = root["calling_method_name"];
+    if (!nameValue.isString()) return;
+    const std::string name = nameValue.asString();
+    const Json::Value& params = root["calling_method_params"];
+
+    engine::ValueMap reply;
+    std::string replyName;
+    if (name == "getBannerH") {
+        replyName = replyNameFor(params, "getBannerHCallback");
+        reply["h"] = engine::Value(kBannerHeight);
+    } else if (name == "canShowAds") {
+        replyName = replyNameFor(params, "canShowAdsCallback");
+        reply["canShowAds"] = engine::Value(false);
+    } else if (name == "getFriendsScoreAndNamesReceiver") {
+        replyName = replyNameFor(params, "getFriendsScoreCallback");
+        const Json::Value& leaderboard =
+            params.isObject() ? params["leaderboard"] : Json::Value::nullSingleton();
+        reply["leaderboard"] = engine::Value(leaderboard.isInt() ? leaderboard.asInt() : 0);
+        reply["friends"] = engine::Value(engine::ValueVector());
+    } else {
+        return;
+    }
+    pending_.push_back(MessageBridge::makeEnvelope(replyName, engine::Value(std::move(reply))));
+}
+
+std::size_t DesktopNativeSide::pump() {
+    std::vector<std::string> batch;
+    batch.swap(pending_);
+    for (const std::string& reply : batch) {
+        ENGINE_LOG(kTag, "<- %s", reply.c_str());
+        bridge::receiveNativeReply(reply);
+    }
+    return batch.size();
+}
+
+}  // namespace numora

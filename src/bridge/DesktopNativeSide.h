@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bridge/MessageReceiver.h"
+
+namespace numora {
+
+// The desktop's stand-in for the phone's Java side. There is no game network, advertising or
+// analytics here: it records every message (one JSON line per message in the log file, when one
+// is open, and a debug log line) and answers only the three requests that expect a reply:
+//   "getBannerH"                      -> {"h":50}             (a phone banner's height in points)
+//   "canShowAds"                      -> {"canShowAds":false} (the desktop shows no advertising)
+//   "getFriendsScoreAndNamesReceiver" -> {"leaderboard":L,"friends":[]} (no game network, no friends)
+// each under the callback name the request carries. Like the phone, it never answers from inside
+// the send: replies wait until pump(), which the app calls once per frame on the main thread.
+// It never opens links or runs commands.
+class DesktopNativeSide : public MessageReceiver {
+  public:
+    static constexpr int kBannerHeight = 50;
+
+    DesktopNativeSide() = default;
+    ~DesktopNativeSide() override;
+    DesktopNativeSide(const DesktopNativeSide&) = delete;
+    DesktopNativeSide& operator=(const DesktopNativeSide&) = delete;
+
+    // Appends every later message to this file, one line each, flushed per line. False (and no
+    // file) when it cannot be opened. A second call replaces the first file.
+    bool openLog(const std::string& path);
+    bool isLogOpen() const { return log_ != nullptr; }
+
+    void receive(const std::string& json) override;
+
+    // Delivers the replies queued before this call through the native entry point; replies queued
+    // while delivering wait for the next pump. Returns how many were delivered.
+    std::size_t pump();
+    std::size_t pendingReplies() const { return pending_.size(); }
+
+  private:
+    void writeLogLine(const std::string& json);
+    void queueReplyFor(const std::string& json);
+
+    std::FILE* log_ = nullptr;
+    std::vector<std::string> pending_;
+};
+
+}  // namespace numora
