@@ -1,6 +1,118 @@
+// The numora program: reads the command line, prepares folders and assets, and runs the
+// application in a window or offscreen.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-int main() {
-    std::puts("numora");
-    return 0;
+#include "app/CommandLine.h"
+#include "app/PreviewApplication.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/platform/offscreen/OffscreenPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlRenderTarget.h"
+#include "engine/scene/Director.h"
+#include "engine/storage/FileUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Asset folders in the order they are searched: the command line, the build tree, an installed
+// copy beside the program.
+void setUpAssetPaths(const numora::Options& options) {
+    auto& files = engine::FileUtils::shared();
+    std::vector<std::string> paths;
+    if (!options.assetsDir.empty()) paths.push_back(options.assetsDir);
+#ifdef NUMORA_BUILD_ASSETS_DIR
+    paths.emplace_back(NUMORA_BUILD_ASSETS_DIR);
+#endif
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        paths.push_back((exe.parent_path() / "../share/numora/assets").lexically_normal().string());
+        paths.push_back((exe.parent_path() / "assets").string());
+    }
+    files.setAssetSearchPaths(paths);
+}
+
+bool setUpWritableDir(const numora::Options& options) {
+    auto& files = engine::FileUtils::shared();
+    if (!options.dataDir.empty()) files.setWritablePath(options.dataDir);
+    std::string dir = files.getWritablePath();
+    if (!files.createDirectory(dir)) {
+        std::fprintf(stderr, "numora: cannot create the data folder %s\n", dir.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runHeadless(engine::Application& app, const numora::Options& options) {
+    engine::OffscreenPlatform platform(options.windowWidth, options.windowHeight, "My Game");
+    if (!platform.isReady()) {
+        std::fprintf(stderr, "numora: cannot create the offscreen surface\n");
+        return 1;
+    }
+    if (!platform.launch(app)) {
+        std::fprintf(stderr, "numora: the game failed to start\n");
+        return 1;
+    }
+    auto& director = engine::Director::shared();
+    director.stepFrames(options.frames - 1);
+    int result = 0;
+    if (!options.screenshot.empty()) {
+        bool done = false;
+        director.captureScreen(options.screenshot, [&](bool ok, const std::string& path) {
+            done = true;
+            if (!ok) {
+                std::fprintf(stderr, "numora: could not write the screenshot %s\n", path.c_str());
+                result = 1;
+            }
+        });
+        director.stepFrame();
+        platform.waitForCaptures();
+        for (int i = 0; i < 10 && !done; ++i) director.stepFrame();
+        if (!done) result = 1;
+    } else {
+        director.stepFrame();
+    }
+    director.reset();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    numora::ParseResult parsed = numora::parseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "numora: %s\n%s", parsed.error.c_str(), numora::usageText("numora").c_str());
+        return 2;
+    }
+    const numora::Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(numora::usageText("numora").c_str(), stdout);
+        return 0;
+    }
+
+    engine::Log::setEnabled(options.verbose);
+    ENGINE_LOG("main", "starting");
+    if (options.seed) {
+        engine::Random::shared().seed(*options.seed);
+    }
+    setUpAssetPaths(options);
+    if (!setUpWritableDir(options)) return 1;
+
+    numora::PreviewApplication app;
+    if (options.headless) return runHeadless(app, options);
+
+    engine::SdlPlatform platform;
+    engine::SdlPlatform::Options windowOptions;
+    windowOptions.windowWidth = options.windowWidth;
+    windowOptions.windowHeight = options.windowHeight;
+    windowOptions.viewName = "My Game";
+    int result = platform.run(app, windowOptions);
+    engine::Director::shared().reset();
+    return result;
 }

@@ -1,0 +1,95 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace numora {
+
+namespace {
+
+template <typename T>
+bool parseNumber(const std::string& text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w >= 64 && h >= 64 &&
+           w <= 8192 && h <= 8192;
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    Options& o = result.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                result.error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            o.verbose = true;
+        } else if (arg == "--data-dir") {
+            if (!value(o.dataDir)) break;
+        } else if (arg == "--assets-dir") {
+            if (!value(o.assetsDir)) break;
+        } else if (arg == "--screenshot") {
+            if (!value(o.screenshot)) break;
+        } else if (arg == "--bridge-log") {
+            if (!value(o.bridgeLog)) break;
+        } else if (arg == "--window") {
+            if (!value(v)) break;
+            if (!parseSize(v, o.windowWidth, o.windowHeight)) {
+                result.error = "--window wants WIDTHxHEIGHT in pixels (64 to 8192), got '" + v + "'";
+                break;
+            }
+        } else if (arg == "--frames") {
+            if (!value(v)) break;
+            if (!parseNumber(v, o.frames) || o.frames < 1) {
+                result.error = "--frames wants a positive whole number, got '" + v + "'";
+                break;
+            }
+        } else if (arg == "--seed") {
+            if (!value(v)) break;
+            uint64_t seed = 0;
+            if (!parseNumber(v, seed)) {
+                result.error = "--seed wants a whole number, got '" + v + "'";
+                break;
+            }
+            o.seed = seed;
+        } else {
+            result.error = "unknown option '" + arg + "'";
+            break;
+        }
+    }
+    return result;
+}
+
+std::string usageText(const std::string& program) {
+    return "usage: " + program +
+           " [options]\n"
+           "  --window WxH        window size in pixels (default 405x720)\n"
+           "  --data-dir DIR      folder for the saved game and settings (default: your data folder)\n"
+           "  --assets-dir DIR    look for images, font and sounds here first\n"
+           "  --headless          run without a window or sound device\n"
+           "  --frames N          with --headless: run N frames, then exit (default 600)\n"
+           "  --screenshot FILE   with --headless: save the last frame as a PNG\n"
+           "  --seed N            fixed random seed (replays the same boards)\n"
+           "  --bridge-log FILE   append every message to the native side as a JSON line\n"
+           "  --verbose           print the debug log\n"
+           "  --help              show this text\n";
+}
+
+}  // namespace numora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace numora {
+
+// What the program was asked to do.
+struct Options {
+    std::string dataDir;    // writable folder; empty: the per-user data folder
+    std::string assetsDir;  // searched before the built-in asset folders
+    int windowWidth = 405;  // a 9:16 phone shape by default
+    int windowHeight = 720;
+    bool headless = false;
+    int frames = 600;        // headless: frames to run before exiting
+    std::string screenshot;  // headless: capture the last frame here
+    std::optional<uint64_t> seed;
+    std::string bridgeLog;  // JSON lines of every message to the native side
+    bool verbose = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line was understood
+};
+
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+std::string usageText(const std::string& program);
+
+}  // namespace numora
