@@ -305,7 +305,7 @@ def tile_rounded():
 def tile_square():
     # The selection overlay covers the whole cell pitch, so a selected group reads as one shape.
     side = 54.4
-    return svg(side, side, rect(0, 0, side, side, 0, rgb((236, 236, 236))))
+    return svg(side, side, rect(0, 0, side, side, 0, rgb((240, 240, 240))))
 
 
 def wordmark(x, y, letter_size, spacing, colours, word):
@@ -450,29 +450,30 @@ def dialog_quit():
 
 
 def dialog_game_over():
-    w, h = 280, 220
+    w, h = 280, 240
     body = panel_base(w, h, INK, 60)
     body += centred_text(w / 2, 30, TEXT["over_title"], 28, rgb(WHITE), spacing=1.5, max_width=w - 30)
-    body += paragraph(w / 2, 90, TEXT["over_body"], 16, INK)
-    # Three tiles that no longer match: there is nothing left to merge.
+    body += paragraph(w / 2, 88, TEXT["over_body"], 16, INK)
+    # Tiles that no longer match: there is nothing left to merge.
     for i, n in enumerate([3, 1, 4, 2]):
-        body += mini_tile(w / 2 + (i - 1.5) * 34, 114, n, side=28)
+        body += mini_tile(w / 2 + (i - 1.5) * 46, 124, n, side=38)
     return svg(w, h, body)
 
 
 def dialog_win():
-    w, h = 280, 300
+    w, h = 280, 320
     body = panel_base(w, h, BLUE, 100)
     # Stars around a big 11 tile.
-    body += star_path(60, 40, 9, rgb(TILE[10]), 1.5) + star_path(220, 40, 9, rgb(TILE[10]), 1.5)
-    body += star_path(36, 70, 5, rgb(WHITE, 0.8)) + star_path(244, 70, 5, rgb(WHITE, 0.8))
+    body += star_path(62, 38, 9, rgb(TILE[10]), 1.5) + star_path(218, 38, 9, rgb(TILE[10]), 1.5)
+    body += star_path(34, 62, 5, rgb(WHITE, 0.8)) + star_path(246, 62, 5, rgb(WHITE, 0.8))
     side = 58
-    tile = rect(w / 2 - side / 2, 12 + 4, side, side - 4, 12, rgb(shade(BLUE, 0.7)))
-    tile += rect(w / 2 - side / 2, 12, side, side - 4, 12, rgb(WHITE))
-    tile += centred_text(w / 2, 12 + (side - 4) / 2, "11", 30, rgb(BLUE))
+    top = 10
+    tile = rect(w / 2 - side / 2, top + 4, side, side - 4, 12, rgb(shade(BLUE, 0.7)))
+    tile += rect(w / 2 - side / 2, top, side, side - 4, 12, rgb(WHITE))
+    tile += centred_text(w / 2, top + (side - 4) / 2, "11", 30, rgb(BLUE))
     body += tile
-    body += centred_text(w / 2, 86, TEXT["win_title"], 19, rgb(WHITE), spacing=1.0, max_width=w - 40)
-    body += paragraph(w / 2, 212, TEXT["win_body"], 16, INK)
+    body += centred_text(w / 2, 84, TEXT["win_title"], 20, rgb(WHITE), spacing=1.0, max_width=w - 40)
+    body += paragraph(w / 2, 214, TEXT["win_body"], 16, INK)
     return svg(w, h, body)
 
 
@@ -496,7 +497,7 @@ def tutorial_picture(before, tapped, after, note=None):
     row_w = n * side + (n - 1) * gap
     total = row_w + 22 + 40 + 22 + side
     x0 = (w - total) / 2
-    cy = 40
+    cy = 46
     body = ""
     # Joined highlight behind the group, as the board shows a selection.
     body += rect(x0 - 4, cy - side / 2 - 4, row_w + 8, side + 8, 12, rgb(TILE[before[0]], 0.9))
@@ -507,30 +508,37 @@ def tutorial_picture(before, tapped, after, note=None):
     rx = ax + 44 + 18 + side / 2
     body += mini_tile(rx, cy, after, side)
     # The hand taps the chosen tile.
-    tx = x0 + side / 2 + tapped * (side + gap) + 6
-    body += circle(tx, cy + 6, 9, rgb(BLUE, 0.28))
-    body += hand(tx, cy + 6, 0.8)
+    tx = x0 + side / 2 + tapped * (side + gap) + 11
+    ty = cy + 11
+    body += circle(tx, ty, 8, rgb(BLUE, 0.3))
+    body += hand(tx, ty, 0.78)
     if note:
         body += text(rx, cy + side / 2 + 18, note, 13, rgb(NUMBER[3]))
     return svg(w, h, body)
 
 
+def chevron(cx, cy, colour):
+    return ('<path d="M%s %s L%s %s L%s %s" fill="none" stroke="%s" stroke-width="2.6" '
+            'stroke-linecap="round" stroke-linejoin="round"/>'
+            % (num(cx - 2.5), num(cy - 5), num(cx + 2.5), num(cy), num(cx - 2.5), num(cy + 5), rgb(colour)))
+
+
 def tutorial_goal():
+    """A staircase of bigger and bigger tiles up to a crowned 11."""
     w, h = 280, 104
     body = ""
     steps = [3, 5, 7, 9, 11]
-    side, gap = 40.0, 10.0
+    side, gap = 40.0, 13.0
     x0 = (w - (len(steps) * side + (len(steps) - 1) * gap)) / 2
     for i, v in enumerate(steps):
         cx = x0 + side / 2 + i * (side + gap)
-        cy = 62 - i * 7
+        cy = 74 - i * 8
         body += mini_tile(cx, cy, v, side)
         if i + 1 < len(steps):
-            body += text(cx + side / 2 + gap / 2, cy - 1, "\u203a" if False else ".", 14, rgb(SOFT_INK))
-    # A crown of stars over the 11.
+            body += chevron(cx + side / 2 + gap / 2, cy - 4, SOFT_INK)
     cx = x0 + side / 2 + (len(steps) - 1) * (side + gap)
-    body += star_path(cx, 13, 7, rgb(NUMBER[5]), 1.4)
-    body += star_path(cx - 14, 18, 4.5, rgb(NUMBER[5]), 1.0) + star_path(cx + 14, 18, 4.5, rgb(NUMBER[5]), 1.0)
+    body += star_path(cx, 14, 7, rgb(NUMBER[5]), 1.4)
+    body += star_path(cx - 14, 19, 4.5, rgb(NUMBER[5]), 1.0) + star_path(cx + 14, 19, 4.5, rgb(NUMBER[5]), 1.0)
     return svg(w, h, body)
 
 
