@@ -61,6 +61,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 result.error = "--frames wants a positive whole number, got '" + v + "'";
                 break;
             }
+            o.framesGiven = true;
         } else if (arg == "--seed") {
             if (!value(v)) break;
             uint64_t seed = 0;
@@ -84,7 +85,7 @@ std::string usageText(const std::string& program) {
            "  --data-dir DIR      folder for the saved game and settings (default: your data folder)\n"
            "  --assets-dir DIR    look for images, font and sounds here first\n"
            "  --headless          run without a window or sound device\n"
-           "  --frames N          with --headless: run N frames, then exit (default 600)\n"
+           "  --frames N          run N frames, then exit (headless default 600; a window runs until closed)\n"
            "  --screenshot FILE   with --headless: save the last frame as a PNG\n"
            "  --seed N            fixed random seed (replays the same boards)\n"
            "  --bridge-log FILE   append every message to the native side as a JSON line\n"

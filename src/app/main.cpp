@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/PreviewApplication.h"
+#include "bridge/DesktopNativeSide.h"
+#include "bridge/MessageBridge.h"
+#include "screens/PreviewApplication.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
@@ -48,7 +50,13 @@ bool setUpWritableDir(const numora::Options& options) {
     return true;
 }
 
-int runHeadless(engine::Application& app, const numora::Options& options) {
+// Steps one frame, then lets the desktop native side answer what the frame asked.
+void stepFrame(numora::DesktopNativeSide& nativeSide) {
+    engine::Director::shared().stepFrame();
+    nativeSide.pump();
+}
+
+int runHeadless(engine::Application& app, const numora::Options& options, numora::DesktopNativeSide& nativeSide) {
     engine::OffscreenPlatform platform(options.windowWidth, options.windowHeight, "My Game");
     if (!platform.isReady()) {
         std::fprintf(stderr, "numora: cannot create the offscreen surface\n");
@@ -59,7 +67,7 @@ int runHeadless(engine::Application& app, const numora::Options& options) {
         return 1;
     }
     auto& director = engine::Director::shared();
-    director.stepFrames(options.frames - 1);
+    for (int i = 1; i < options.frames; ++i) stepFrame(nativeSide);
     int result = 0;
     if (!options.screenshot.empty()) {
         bool done = false;
@@ -70,12 +78,12 @@ int runHeadless(engine::Application& app, const numora::Options& options) {
                 result = 1;
             }
         });
-        director.stepFrame();
+        stepFrame(nativeSide);
         platform.waitForCaptures();
-        for (int i = 0; i < 10 && !done; ++i) director.stepFrame();
+        for (int i = 0; i < 10 && !done; ++i) stepFrame(nativeSide);
         if (!done) result = 1;
     } else {
-        director.stepFrame();
+        stepFrame(nativeSide);
     }
     director.reset();
     return result;
@@ -104,15 +112,31 @@ int main(int argc, char** argv) {
     setUpAssetPaths(options);
     if (!setUpWritableDir(options)) return 1;
 
+    // The desktop stands in for the phone's native side: it records every message and answers
+    // the requests that expect a reply.
+    numora::DesktopNativeSide nativeSide;
+    if (!options.bridgeLog.empty() && !nativeSide.openLog(options.bridgeLog)) {
+        std::fprintf(stderr, "numora: cannot open the bridge log %s\n", options.bridgeLog.c_str());
+        return 1;
+    }
+    numora::MessageBridge::shared().setReceiver(&nativeSide);
+
     numora::PreviewApplication app;
-    if (options.headless) return runHeadless(app, options);
+    if (options.headless) {
+        int result = runHeadless(app, options, nativeSide);
+        numora::MessageBridge::shared().setReceiver(nullptr);
+        return result;
+    }
 
     engine::SdlPlatform platform;
     engine::SdlPlatform::Options windowOptions;
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;
     windowOptions.viewName = "My Game";
+    if (options.framesGiven) windowOptions.frameLimit = options.frames;
+    windowOptions.afterFrame = [&nativeSide](long) { nativeSide.pump(); };
     int result = platform.run(app, windowOptions);
     engine::Director::shared().reset();
+    numora::MessageBridge::shared().setReceiver(nullptr);
     return result;
 }

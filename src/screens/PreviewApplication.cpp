@@ -1,4 +1,4 @@
-#include "app/PreviewApplication.h"
+#include "screens/PreviewApplication.h"
 
 #include <cstdio>
 #include <string>
@@ -123,6 +123,8 @@ bool PreviewApplication::applicationDidFinishLaunching() {
     Scene* scene = Scene::create();
     buildPreview(scene);
     director.runWithScene(scene);
+    fwHelper.initCallbacks();
+    fwHelper.didInit();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/QuorelFWHelper.h"
 #include "engine/scene/Application.h"
 
 namespace numora {
@@ -13,6 +14,9 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void initContextAttributes() override;
+
+    // The one gateway to the native side, as the game will have it.
+    QuorelFWHelper fwHelper;
 };
 
 }  // namespace numora
