@@ -18,20 +18,23 @@ namespace {
 constexpr const char* kNameKey = "calling_method_name";
 constexpr const char* kParamsKey = "calling_method_params";
 
-// Offset of the first bracket that opens level maxDepth + 1 outside a string, or npos.
-// Comments are not accepted by our reader, so every bracket outside a string is structure.
+// Offset of the first bracket that opens level maxDepth + 1, or npos. Skips strings and comments
+// the way the reader's lexer does (it takes comments between members and after array items even
+// when comments are off), so brackets inside them neither count nor hide real nesting.
 std::size_t findTooDeepNesting(const std::string& text, int maxDepth) {
     int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
         char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
+        if (c == '"') {
+            for (++i; i < size && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < size && text[i + 1] == '*') {
+            std::size_t close = text.find("*/", i + 2);
+            if (close == std::string::npos) return std::string::npos;
+            i = close + 1;
+        } else if (c == '/' && i + 1 < size && text[i + 1] == '/') {
+            while (i < size && text[i] != '\n' && text[i] != '\r') ++i;
         } else if (c == '[' || c == '{') {
             if (++depth > maxDepth) return i;
         } else if ((c == ']' || c == '}') && depth > 0) {

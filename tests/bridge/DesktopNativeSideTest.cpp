@@ -1,0 +1,133 @@
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BridgeFixture.h"
+#include "bridge/DesktopNativeSide.h"
+#include "bridge/MessageBridge.h"
+#include "engine/base/Log.h"
+
+namespace {
+
+using bridgetest::BridgeTest;
+using engine::Value;
+using numora::DesktopNativeSide;
+using numora::MessageBridge;
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class DesktopNativeSideTest : public BridgeTest {
+  protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        MessageBridge::shared().setReceiver(&desktop);
+    }
+    DesktopNativeSide desktop;
+};
+
+TEST_F(DesktopNativeSideTest, RepliesToTheThreeQuestionsAfterPumpOnly) {
+    std::vector<std::string> answers;
+    auto record = [&answers](const char* who) {
+        return [&answers, who](engine::Node* sender, const Value& value) {
+            EXPECT_EQ(sender, nullptr);
+            answers.push_back(std::string(who) + " " + value.getDescription());
+        };
+    };
+    helper.getBannerH(record("banner"), &helper);
+    helper.canShowAds(record("ads"), &helper);
+    helper.getFriendsScoreAndNames(1, record("friends"), &helper);
+    helper.displayBanner(true);  // no answer expected
+    helper.didInit();
+
+    // Nothing from inside the send.
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(desktop.pendingReplies(), 3u);
+
+    EXPECT_EQ(desktop.pump(), 3u);
+    ASSERT_EQ(answers.size(), 3u);
+    Value banner = Value(engine::ValueMap{{"h", Value(50)}});
+    EXPECT_EQ(answers[0], "banner " + banner.getDescription());
+    EXPECT_EQ(answers[1], "ads " + Value(engine::ValueMap{{"canShowAds", Value(false)}}).getDescription());
+    Value friends =
+        Value(engine::ValueMap{{"leaderboard", Value(1)}, {"friends", Value(engine::ValueVector{})}});
+    EXPECT_EQ(answers[2], "friends " + friends.getDescription());
+    EXPECT_EQ(desktop.pump(), 0u);
+}
+
+TEST_F(DesktopNativeSideTest, ARequestMadeWhileAnsweringWaitsForTheNextPump) {
+    int asked = 0;
+    std::function<void(engine::Node*, const Value&)> again = [&](engine::Node*, const Value&) {
+        if (++asked < 3) helper.canShowAds(again, nullptr);
+    };
+    helper.canShowAds(again, nullptr);
+    EXPECT_EQ(desktop.pump(), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(desktop.pendingReplies(), 1u);
+    // Every reply goes to the first registration of the name.
+    EXPECT_EQ(desktop.pump(), 1u);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(DesktopNativeSideTest, WritesEveryMessageAsOneLineToTheLogAndTheDebugLog) {
+    const std::string path = writable.path() + "bridge.jsonl";
+    {
+        std::ofstream earlier(path);
+        earlier << "earlier line\n";
+    }
+    ASSERT_TRUE(desktop.openLog(path));
+    std::vector<std::string> debug;
+    engine::Log::setSink([&debug](const std::string& tag, const std::string& message) {
+        if (tag == "bridge") debug.push_back(message);
+    });
+
+    helper.didInit();
+    helper.share("Scored 12\nin Numora \xe2\x9c\x93", "Numora");
+    helper.getBannerH([](engine::Node*, const Value&) {}, nullptr);
+    // Flushed per line: readable before the side goes away.
+    std::vector<std::string> lines = readLines(path);
+    desktop.pump();
+    engine::Log::setSink({});
+
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "earlier line");
+    EXPECT_EQ(lines[1], R"({"calling_method_name":"didInitReceiver"})");
+    EXPECT_EQ(
+        lines[2],
+        R"({"calling_method_name":"shareReceiver","calling_method_params":{"message":"Scored 12\nin Numora \u2713","title":"Numora"}})");
+    EXPECT_EQ(
+        lines[3],
+        R"({"calling_method_name":"getBannerH","calling_method_params":{"callback":"getBannerHCallback"}})");
+    ASSERT_EQ(debug.size(), 4u);
+    EXPECT_EQ(debug[0], "-> " + lines[1]);
+    EXPECT_EQ(debug[3],
+              R"(<- {"calling_method_name":"getBannerHCallback","calling_method_params":{"h":50}})");
+}
+
+TEST_F(DesktopNativeSideTest, WithoutALogFileItStillAnswers) {
+    EXPECT_FALSE(desktop.openLog(writable.path() + "no/such/folder/log.jsonl"));
+    EXPECT_FALSE(desktop.isLogOpen());
+    int answers = 0;
+    helper.getBannerH([&answers](engine::Node*, const Value&) { ++answers; }, nullptr);
+    desktop.pump();
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(DesktopNativeSideTest, TheHelperRepliesOfAPhoneAreNeverInvented) {
+    helper.initCallbacks();
+    helper.loadInterstitial();
+    helper.displayInterstitial();
+    helper.showIncentVideo();
+    helper.openUrl("https://example.com");
+    helper.trackEvent("Game", "New Game");
+    EXPECT_EQ(desktop.pump(), 0u);
+    EXPECT_TRUE(notifications.empty());
+}
+
+}  // namespace
