@@ -581,11 +581,11 @@ def images():
         "dialog_game_over": dialog_game_over,
         "dialog_win": dialog_win,
     }
-    for name, spec in BUTTONS.items():
-        table[name] = (lambda s: lambda: pill_button(s["colour"], s["text"], s["size"], s.get("icon")))(spec)
-    for name, spec in ROUND_BUTTONS.items():
+    for name, entry in BUTTONS.items():
+        table[name] = (lambda s: lambda: pill_button(s["colour"], s["text"], s["size"], s.get("icon")))(entry)
+    for name, entry in ROUND_BUTTONS.items():
         table[name] = (lambda s: lambda: round_button(s["colour"], s["icon"], s["diameter"],
-                                                      s.get("square", False)))(spec)
+                                                      s.get("square", False)))(entry)
     return table
 
 

@@ -356,7 +356,7 @@ def main():
     names = [n for n in names if n != font.page]
     sheet = Sheet(assets)
 
-    # Part 1: every image at 1.5 pixels a point on a checkerboard, with its name and size.
+    # First every image at 1.5 pixels a point on a checkerboard, with its name and size.
     zoom = 1.5
     x, y, row_h = PAD, PAD + 14, 0
     width = int(4 * 320 * 1.5 + 5 * PAD)
@@ -380,7 +380,7 @@ def main():
         row_h = max(row_h, max(ch, 6))
     y += row_h + 40
 
-    # Part 2: mock screens at 1.5 pixels a point.
+    # Then mock screens at 1.5 pixels a point.
     sx = PAD
     sy = y
     sx += game_screen(sheet, font, sx, sy, 480, zoom) + PAD
