@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kTag = "window";
 }
 
+SdlPlatform::SdlPlatform() = default;
 SdlPlatform::~SdlPlatform() { close(); }
 
 // [SECTION] Window and renderer

@@ -38,7 +38,7 @@ class SdlPlatform {
         std::function<void(long frame)> afterFrame;
     };
 
-    SdlPlatform() = default;
+    SdlPlatform();
     ~SdlPlatform();
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;

@@ -28,7 +28,12 @@ void SdlRenderTarget::drawFrame(const DrawList& list) {
     ++drawnFrames_;
     // Read back before presenting: after a present the back buffer's content is undefined.
     captures_.frameDrawn([this](Image& rgb) { return renderer_.readPixels(rgb); });
-    if (mode_ == Mode::EVERY_FRAME) SDL_RenderPresent(renderer_.sdlRenderer());
+    if (mode_ == Mode::EVERY_FRAME) {
+        SDL_RenderPresent(renderer_.sdlRenderer());
+    } else {
+        // The surface is read directly (pixel tests): queued drawing must have landed in it.
+        SDL_RenderFlush(renderer_.sdlRenderer());
+    }
 }
 
 void SdlRenderTarget::requestCapture(const std::string& path, CaptureCallback callback) {

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/RecordingSoundEngine.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerGradient.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/View.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/ui/Button.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+// Sets an environment variable for the scope, then puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (hadOld_) {
+            ::setenv(name_.c_str(), old_.c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+
+  private:
+    std::string name_, old_;
+    bool hadOld_ = false;
+};
+
+// A small game: gradient, a few sprites, a label and a button that plays a sound when released.
+class DemoApp : public Application {
+  public:
+    explicit DemoApp(std::string imageDir) : imageDir_(std::move(imageDir)) {}
+
+    bool applicationDidFinishLaunching() override {
+        Director& director = Director::shared();
+        director.setDesignResolutionSize(320, 480, ResolutionPolicy::FIXED_WIDTH);
+        director.setContentScaleFactor(5);
+        director.setAnimationInterval(1.0 / 60.0);
+        launchedView = director.getView() ? director.getView()->getFrameSize() : Size();
+        Size visible = director.getVisibleSize();
+
+        Scene* scene = Scene::create();
+        scene->addChild(LayerGradient::create(Color4B(40, 60, 120, 255), Color4B(200, 90, 60, 255)));
+        for (int i = 0; i < 5; ++i) {
+            Sprite* tile = Sprite::create(imageDir_ + "tile.png");
+            tile->setColor(
+                Color3B(static_cast<uint8_t>(60 + i * 40), 200, static_cast<uint8_t>(240 - i * 40)));
+            tile->setPosition(40.0f + i * 60.0f, visible.height - 80.0f);
+            tile->setRotation(i * 12.0f);
+            scene->addChild(tile);
+        }
+        Label* label =
+            Label::createWithBMFont("Helvetica_Neue_Bold.fnt", "Numora 2048", TextHAlignment::CENTER);
+        label->setPosition(visible.width / 2, visible.height / 2 + 80);
+        scene->addChild(label);
+
+        button = ui::Button::create(imageDir_ + "button.png");
+        button->setPosition(visible.width / 2, visible.height / 2);
+        button->setTouchEnabled(true);
+        button->addTouchEventListener([this](Ref*, ui::TouchEventType type) {
+            events.push_back(type);
+            if (type == ui::TouchEventType::ENDED)
+                SoundEngine::shared().playEffect("fx_click.wav", false, 1, 0, 1);
+        });
+        scene->addChild(button);
+        director.runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {
+        ++backgrounds;
+        Director::shared().stopAnimation();
+    }
+    void applicationWillEnterForeground() override {
+        ++foregrounds;
+        Director::shared().startAnimation();
+    }
+
+    ui::Button* button = nullptr;
+    std::vector<ui::TouchEventType> events;
+    int backgrounds = 0;
+    int foregrounds = 0;
+    Size launchedView;
+
+  private:
+    std::string imageDir_;
+};
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void pushWindowEvent(Uint8 which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = which;
+    SDL_PushEvent(&e);
+}
+
+class SdlPlatformTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Director::shared().reset();
+        TextureCache::shared().removeAllTextures();
+        savedPaths_ = FileUtils::shared().getAssetSearchPaths();
+        FileUtils::shared().setAssetSearchPaths({dir.path(), NUMORA_TEST_ASSETS_DIR});
+        // A button image and a tile of our own, so the test needs no generated assets.
+        Image button;
+        button.width = 400;
+        button.height = 150;
+        button.pixels.assign(static_cast<std::size_t>(400 * 150 * 4), 255);
+        for (std::size_t i = 0; i < button.pixels.size(); i += 4) button.pixels[i + 2] = 40;
+        ASSERT_TRUE(ImageCodec::shared().encodePng(button, dir.path() + "button.png"));
+        Image tile = button;
+        tile.width = tile.height = 200;
+        tile.pixels.resize(200 * 200 * 4);
+        ASSERT_TRUE(ImageCodec::shared().encodePng(tile, dir.path() + "tile.png"));
+        sound = &static_cast<RecordingSoundEngine&>(
+            SoundEngine::install(std::make_unique<RecordingSoundEngine>()));
+    }
+    void TearDown() override {
+        SoundEngine::install(nullptr);
+        Director::shared().reset();
+        TextureCache::shared().removeAllTextures();
+        FileUtils::shared().setAssetSearchPaths(savedPaths_);
+        Director::shared().setContentScaleFactor(1.0f);
+    }
+
+    testsupport::TempDir dir;
+    RecordingSoundEngine* sound = nullptr;
+
+  private:
+    std::vector<std::string> savedPaths_;
+};
+
+TEST_F(SdlPlatformTest, WithoutADisplayItSaysSoAndFails) {
+    ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
+    DemoApp app(dir.path());
+    SdlPlatform platform;
+    testing::internal::CaptureStderr();
+    int status = platform.run(app, SdlPlatform::Options{});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_EQ(app.button, nullptr);  // never launched
+}
+
+TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    DemoApp app(dir.path());
+    SdlPlatform platform;
+    SdlPlatform::Options options;
+    options.sound = false;  // the recording engine stays installed
+    options.frameLimit = 400;
+
+    const char* keep = std::getenv("NUMORA_WINDOW_SHOT");
+    const std::string shot = keep && *keep ? std::string(keep) : dir.path() + "window.png";
+    bool captured = false, captureOk = false;
+    int backgroundsSeen = -1, foregroundsSeen = -1;
+    long capturedAt = 0;
+    std::vector<ui::TouchEventType> beforeFocusLoss;
+
+    options.afterFrame = [&](long frame) {
+        // The button sits at the centre of the window (the design width spans it).
+        if (frame == 5) pushMouse(SDL_MOUSEBUTTONDOWN, 202, 360);
+        if (frame == 8) pushMouse(SDL_MOUSEBUTTONUP, 203, 361);
+        // Pressed outside and released outside: no ENDED.
+        if (frame == 12) pushMouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+        if (frame == 14) pushMouse(SDL_MOUSEBUTTONUP, 20, 20);
+        if (frame == 20) {
+            Director::shared().captureScreen(shot, [&](bool ok, const std::string&) {
+                captured = true;
+                captureOk = ok;
+                capturedAt = static_cast<long>(Director::shared().getFrameCount());
+            });
+        }
+        if (frame == 30) pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        if (frame == 32) {
+            backgroundsSeen = app.backgrounds;
+            beforeFocusLoss = app.events;
+            pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
+        if (frame == 34) foregroundsSeen = app.foregrounds;
+        if (frame == 40) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+
+    const auto started = SDL_GetTicks();
+    int status = platform.run(app, options);
+    const auto elapsed = SDL_GetTicks() - started;
+    EXPECT_EQ(status, 0);
+
+    EXPECT_EQ(app.launchedView, Size(405, 720));
+    EXPECT_EQ(beforeFocusLoss,
+              (std::vector<ui::TouchEventType>{ui::TouchEventType::BEGAN, ui::TouchEventType::ENDED}));
+    ASSERT_EQ(sound->plays().size(), 1u);
+    EXPECT_EQ(sound->plays()[0].file, "fx_click.wav");
+    EXPECT_TRUE(captured);
+    EXPECT_TRUE(captureOk);
+    EXPECT_GT(capturedAt, 20);
+    EXPECT_EQ(backgroundsSeen, 1);
+    EXPECT_EQ(foregroundsSeen, 1);
+    // Closing the window sends the game to the background once more, then ends cleanly.
+    EXPECT_EQ(app.backgrounds, 2);
+    EXPECT_EQ(Director::shared().getRenderTarget(), nullptr);
+    // 40 frames at 60 a second take about two thirds of a second; well under the frame limit's 6.7 s.
+    EXPECT_GE(elapsed, 500u);
+    EXPECT_LT(elapsed, 3000u);
+
+    Image image;
+    ASSERT_TRUE(ImageCodec::shared().decode(shot, image));
+    EXPECT_EQ(image.width, 405);
+    EXPECT_EQ(image.height, 720);
+    // The button's yellow at the centre.
+    const uint8_t* centre = image.pixelAt(202, 360);
+    EXPECT_GT(centre[0], 200);
+    EXPECT_GT(centre[1], 200);
+    EXPECT_LT(centre[2], 80);
+}
+
+}  // namespace
