@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Layout.h"
+
+using namespace engine;
+
+namespace {
+
+// Two nodes covering the same spot, one listener each; every call is written to `log` as
+// "<name>:<event>".
+class TouchDispatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Director::shared().reset();
+        scene = Scene::create();
+        Director::shared().runWithScene(scene);
+    }
+    void TearDown() override { Director::shared().reset(); }
+
+    TouchListener* listen(Node* node, const std::string& name, bool claims, bool swallows) {
+        TouchListener* l = TouchListener::create();
+        l->setSwallowTouches(swallows);
+        l->onTouchBegan = [this, name, claims](Touch*) {
+            log += name + ":began ";
+            return claims;
+        };
+        l->onTouchMoved = [this, name](Touch*) { log += name + ":moved "; };
+        l->onTouchEnded = [this, name](Touch*) { log += name + ":ended "; };
+        l->onTouchCancelled = [this, name](Touch*) { log += name + ":cancelled "; };
+        EventDispatcher::shared().addEventListenerWithSceneGraphPriority(l, node);
+        return l;
+    }
+    void touch(TouchPhase phase, Vec2 at = Vec2(50, 50)) {
+        EventDispatcher::shared().queueTouch(phase, 1, at);
+        Director::shared().stepFrame();
+    }
+    void tap(Vec2 at = Vec2(50, 50)) {
+        touch(TouchPhase::BEGAN, at);
+        touch(TouchPhase::MOVED, at);
+        touch(TouchPhase::ENDED, at);
+    }
+
+    Scene* scene = nullptr;
+    std::string log;
+};
+
+TEST_F(TouchDispatchTest, TopmostListenerIsAskedFirstAndSwallowingStopsTheTouch) {
+    struct Case {
+        bool topClaims, topSwallows;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, true, "top:began top:moved top:ended "},
+        // Claimed without swallowing: the one below may claim it too, and both follow it.
+        {true, false, "top:began bottom:began top:moved bottom:moved top:ended bottom:ended "},
+        // Not claimed: swallowing does not matter, the touch goes on down.
+        {false, true, "top:began bottom:began bottom:moved bottom:ended "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        scene->removeAllChildren();
+        Node* bottom = Node::create();
+        Node* top = Node::create();
+        scene->addChild(bottom);
+        scene->addChild(top);
+        // Added bottom-last, so the order comes from drawing, not from registration.
+        listen(top, "top", c.topClaims, c.topSwallows);
+        listen(bottom, "bottom", true, true);
+        log.clear();
+        tap();
+        EXPECT_EQ(log, c.expected);
+    }
+}
+
+TEST_F(TouchDispatchTest, DrawingOrderDecidesPriority) {
+    Node* first = Node::create();
+    Node* second = Node::create();
+    scene->addChild(first);
+    scene->addChild(second);
+    listen(first, "first", true, true);
+    listen(second, "second", true, true);
+    touch(TouchPhase::BEGAN);
+    touch(TouchPhase::ENDED);
+    EXPECT_EQ(log, "second:began second:ended ");
+
+    // Raised above its sibling, the first node now draws last and is asked first.
+    first->setLocalZOrder(1);
+    log.clear();
+    touch(TouchPhase::BEGAN);
+    touch(TouchPhase::ENDED);
+    EXPECT_EQ(log, "first:began first:ended ");
+
+    // A child draws after its parent, so it comes before it.
+    Node* child = Node::create();
+    second->addChild(child);
+    second->setLocalZOrder(2);
+    listen(child, "child", true, true);
+    log.clear();
+    touch(TouchPhase::BEGAN);
+    EXPECT_EQ(log, "child:began ");
+    touch(TouchPhase::CANCELLED);
+    EXPECT_EQ(log, "child:began child:cancelled ");
+}
+
+TEST_F(TouchDispatchTest, HiddenNodesGetNothing) {
+    Node* bottom = Node::create();
+    Node* parent = Node::create();
+    Node* top = Node::create();
+    parent->addChild(top);
+    scene->addChild(bottom);
+    scene->addChild(parent);
+    listen(bottom, "bottom", true, true);
+    listen(top, "top", true, true);
+
+    parent->setVisible(false);  // a hidden ancestor hides the listener's node too
+    tap();
+    EXPECT_EQ(log, "bottom:began bottom:moved bottom:ended ");
+
+    parent->setVisible(true);
+    log.clear();
+    tap();
+    EXPECT_EQ(log, "top:began top:moved top:ended ");
+}
+
+TEST_F(TouchDispatchTest, TouchEnabledLayoutBlocksWhatLiesBeneathOnlyWhileVisible) {
+    Node* board = Node::create();
+    scene->addChild(board);
+    listen(board, "board", true, true);
+    ui::Layout* layout = ui::Layout::create();
+    layout->setContentSize(Size(100, 100));
+    layout->setTouchEnabled(true);
+    scene->addChild(layout);
+
+    struct Case {
+        bool visible;
+        Vec2 at;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, {50, 50}, ""},                                       // taken by the layout
+        {true, {150, 50}, "board:began board:moved board:ended "},  // outside its box
+        {false, {50, 50}, "board:began board:moved board:ended "},  // hidden: takes nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        layout->setVisible(c.visible);
+        log.clear();
+        tap(c.at);
+        EXPECT_EQ(log, c.expected);
+    }
+
+    layout->setVisible(true);
+    layout->setTouchEnabled(false);
+    log.clear();
+    tap();
+    EXPECT_EQ(log, "board:began board:moved board:ended ") << "touch disabled: it lets everything through";
+}
+
+TEST_F(TouchDispatchTest, LayoutChildrenAreAskedBeforeTheLayout) {
+    ui::Layout* layout = ui::Layout::create();
+    layout->setContentSize(Size(300, 300));
+    layout->setTouchEnabled(true);
+    scene->addChild(layout);
+    Node* child = Node::create();
+    layout->addChild(child);
+    listen(child, "child", true, true);
+    int layoutEvents = 0;
+    layout->addTouchEventListener([&](Ref*, ui::TouchEventType) { ++layoutEvents; });
+
+    tap();
+    EXPECT_EQ(log, "child:began child:moved child:ended ");
+    EXPECT_EQ(layoutEvents, 0);
+}
+
+}  // namespace
