@@ -47,6 +47,8 @@ void Widget::setSwallowTouches(bool swallow) {
 
 bool Widget::hitTest(const Vec2& worldPoint) const {
     const Size& size = getContentSize();
+    // Edges count as inside, so an empty box would still catch a touch on its one point.
+    if (size.width <= 0.0f || size.height <= 0.0f) return false;
     return Rect(Vec2(), size).containsPoint(convertToNodeSpace(worldPoint));
 }
 

@@ -186,8 +186,10 @@ TEST_F(ButtonTest, MissingImageGivesAnEmptyButton) {
     Button* broken = Button::create("does_not_exist.png");
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(broken->getContentSize(), Size());
+    record(broken);
     scene->addChild(broken);
-    tap({0, 0});
+    tap({0, 0});  // right on its position: an empty box takes nothing
+    EXPECT_EQ(events, "");
 }
 
 }  // namespace
