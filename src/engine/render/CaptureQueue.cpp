@@ -54,7 +54,11 @@ void CaptureQueue::workerLoop() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !todo_.empty(); });
         // Files already asked for are still written when the queue goes away.
-        if (todo_.empty()) return;
+        if (todo_.empty()) {
+            lock.unlock();
+            codec_.releaseThreadState();
+            return;
+        }
         Job job = std::move(todo_.front());
         todo_.pop_front();
         lock.unlock();

@@ -16,6 +16,9 @@ class ImageCodec {
     // Writes a 3- or 4-channel image as PNG. False when the file cannot be written. Safe to call
     // from a worker thread.
     virtual bool encodePng(const Image& image, const std::string& path) = 0;
+    // Called on a worker thread that encoded images, just before it ends, so the library can free
+    // what it kept for that thread.
+    virtual void releaseThreadState() {}
 
     // The codec the engine uses (SDL2_image).
     static ImageCodec& shared();

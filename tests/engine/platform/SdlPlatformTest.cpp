@@ -127,6 +127,18 @@ void pushMouse(Uint32 type, int x, int y) {
     SDL_PushEvent(&e);
 }
 
+// Finger positions are fractions of the window, y down.
+void pushFinger(Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.pressure = 1;
+    SDL_PushEvent(&e);
+}
+
 void pushWindowEvent(Uint8 which) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -205,6 +217,10 @@ TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
         // Pressed outside and released outside: no ENDED.
         if (frame == 12) pushMouse(SDL_MOUSEBUTTONDOWN, 20, 20);
         if (frame == 14) pushMouse(SDL_MOUSEBUTTONUP, 20, 20);
+        // A finger on the button, lifted inside it.
+        if (frame == 16) pushFinger(SDL_FINGERDOWN, 0.5f, 0.5f);
+        if (frame == 17) pushFinger(SDL_FINGERMOTION, 0.51f, 0.5f);
+        if (frame == 18) pushFinger(SDL_FINGERUP, 0.51f, 0.5f);
         if (frame == 20) {
             Director::shared().captureScreen(shot, [&](bool ok, const std::string&) {
                 captured = true;
@@ -232,9 +248,9 @@ TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
     EXPECT_EQ(status, 0);
 
     EXPECT_EQ(app.launchedView, Size(405, 720));
-    EXPECT_EQ(beforeFocusLoss,
-              (std::vector<ui::TouchEventType>{ui::TouchEventType::BEGAN, ui::TouchEventType::ENDED}));
-    ASSERT_EQ(sound->plays().size(), 1u);
+    using T = ui::TouchEventType;
+    EXPECT_EQ(beforeFocusLoss, (std::vector<T>{T::BEGAN, T::ENDED, T::BEGAN, T::MOVED, T::ENDED}));
+    ASSERT_EQ(sound->plays().size(), 2u);
     EXPECT_EQ(sound->plays()[0].file, "fx_click.wav");
     EXPECT_TRUE(captured);
     EXPECT_TRUE(captureOk);

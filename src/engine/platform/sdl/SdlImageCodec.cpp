@@ -45,4 +45,7 @@ bool SdlImageCodec::encodePng(const Image& image, const std::string& path) {
     return ok;
 }
 
+// SDL keeps per-thread data (the error message) that only its own threads free on exit.
+void SdlImageCodec::releaseThreadState() { SDL_TLSCleanup(); }
+
 }  // namespace engine

@@ -9,6 +9,7 @@ class SdlImageCodec : public ImageCodec {
   public:
     bool decode(const std::string& path, Image& out) override;
     bool encodePng(const Image& image, const std::string& path) override;
+    void releaseThreadState() override;
 };
 
 }  // namespace engine
