@@ -1,5 +1,4 @@
-#include <cstdio>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -168,10 +167,10 @@ int jsoncppLine(const std::string& text) {
     Json::Reader reader(features);
     Json::Value root;
     reader.parse(text, root, false);
-    std::smatch match;
-    std::string formatted = reader.getFormattedErrorMessages();
-    if (!std::regex_search(formatted, match, std::regex(R"(\* Line (\d+), Column)"))) return -1;
-    return std::stoi(match[1]);
+    const std::string formatted = reader.getFormattedErrorMessages();
+    const std::string prefix = "* Line ";
+    if (formatted.compare(0, prefix.size(), prefix) != 0) return -1;
+    return std::atoi(formatted.c_str() + prefix.size());
 }
 
 TEST_F(BridgeTest, AReplyThatIsNotJsonWritesOneLineAndChangesNothing) {
