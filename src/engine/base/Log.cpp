@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 namespace engine {
 
@@ -22,19 +21,23 @@ void Log::write(const char* tag, const std::string& message) {
 
 void Log::writef(const char* tag, const char* format, ...) {
     if (!gEnabled && !gSink) return;
+    // Most lines fit the stack buffer; longer ones are formatted a second time at full length.
+    char small[512];
     va_list args;
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string message;
-    if (length > 0) {
-        std::vector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        message.assign(buffer.data(), static_cast<size_t>(length));
-    }
+    int length = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
+    std::string message;
+    if (length > 0 && static_cast<size_t>(length) < sizeof small) {
+        message.assign(small, static_cast<size_t>(length));
+    } else if (length > 0) {
+        message.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(message.data(), message.size(), format, copy);
+        message.resize(static_cast<size_t>(length));
+    }
+    va_end(copy);
     write(tag, message);
 }
 

@@ -183,7 +183,8 @@ void EventDispatcher::dispatchTouch(Node* scene, const QueuedEvent& e) {
     if (e.phase != TouchPhase::MOVED) active_.erase(it);
     active.touch->moveTo(e.location);
     for (auto& listener : active.claimedBy) {
-        if (listener->removed_) continue;
+        // A listener switched off (or removed) after it claimed the touch hears no more of it.
+        if (listener->removed_ || !listener->enabled_) continue;
         switch (e.phase) {
             case TouchPhase::MOVED:
                 if (listener->onTouchMoved) listener->onTouchMoved(active.touch.get());

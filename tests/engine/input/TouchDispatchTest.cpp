@@ -179,3 +179,37 @@ TEST_F(TouchDispatchTest, LayoutChildrenAreAskedBeforeTheLayout) {
 }
 
 }  // namespace
+
+TEST_F(TouchDispatchTest, ListenerSwitchedOffAfterClaimingHearsNoMore) {
+    Node* node = Node::create();
+    scene->addChild(node);
+    TouchListener* l = listen(node, "n", true, true);
+    touch(TouchPhase::BEGAN);
+    l->setEnabled(false);
+    touch(TouchPhase::MOVED);
+    touch(TouchPhase::ENDED);
+    EXPECT_EQ(log, "n:began ");
+    l->setEnabled(true);
+    tap();
+    EXPECT_EQ(log, "n:began n:began n:moved n:ended ");
+}
+
+TEST_F(TouchDispatchTest, KeyReleasesReachEnabledKeyListenersOfTheRunningScene) {
+    std::string keys;
+    Node* inScene = Node::create();
+    scene->addChild(inScene);
+    inScene->setVisible(false);  // keys do not depend on visibility
+    RefPtr<Node> outside(Node::create());
+    for (Node* n : {inScene, outside.get()}) {
+        KeyboardListener* k = KeyboardListener::create();
+        k->onKeyReleased = [&keys, n, inScene](KeyCode key) {
+            keys += (n == inScene ? "in:" : "out:");
+            keys += key == KeyCode::BACK ? "back " : key == KeyCode::BACKSPACE ? "backspace " : "other ";
+        };
+        EventDispatcher::shared().addEventListenerWithSceneGraphPriority(k, n);
+    }
+    EventDispatcher::shared().queueKeyReleased(KeyCode::BACK);
+    EventDispatcher::shared().queueKeyReleased(KeyCode::BACKSPACE);
+    Director::shared().stepFrame();
+    EXPECT_EQ(keys, "in:back in:backspace ");
+}
