@@ -460,20 +460,41 @@ def dialog_game_over():
     return svg(w, h, body)
 
 
+# Where the victory dialog puts its buttons on this panel: share centred this far above the
+# panel's centre, continue centred on its bottom edge. The drawing keeps clear of both.
+WIN_SHARE_ABOVE_CENTRE = 15
+
+
 def dialog_win():
     w, h = 280, 320
-    body = panel_base(w, h, BLUE, 100)
-    # Stars around a big 11 tile.
-    body += star_path(62, 38, 9, rgb(TILE[10]), 1.5) + star_path(218, 38, 9, rgb(TILE[10]), 1.5)
-    body += star_path(34, 62, 5, rgb(WHITE, 0.8)) + star_path(246, 62, 5, rgb(WHITE, 0.8))
-    side = 58
-    top = 10
-    tile = rect(w / 2 - side / 2, top + 4, side, side - 4, 12, rgb(shade(BLUE, 0.7)))
-    tile += rect(w / 2 - side / 2, top, side, side - 4, 12, rgb(WHITE))
-    tile += centred_text(w / 2, top + (side - 4) / 2, "11", 30, rgb(BLUE))
+    share_h = BUTTONS["button_share"]["size"][1]
+    go_h = BUTTONS["button_get12"]["size"][1]
+    share_top = h / 2 - WIN_SHARE_ABOVE_CENTRE - share_h / 2
+    share_bottom = share_top + share_h
+    go_top = h - go_h / 2
+    # The header band ends well above the share button: the 11 tile, then the title under it.
+    band = share_top - 18
+    body = panel_base(w, h, BLUE, band)
+    side, top = 50, 11
+    tile = rect(w / 2 - side / 2, top + 4, side, side - 4, 11, rgb(shade(BLUE, 0.7)))
+    tile += rect(w / 2 - side / 2, top, side, side - 4, 11, rgb(WHITE))
+    tile += centred_text(w / 2, top + (side - 4) / 2, "11", 26, rgb(BLUE))
     body += tile
-    body += centred_text(w / 2, 84, TEXT["win_title"], 20, rgb(WHITE), spacing=1.0, max_width=w - 40)
-    body += paragraph(w / 2, 214, TEXT["win_body"], 16, INK)
+    star_y = top + (side - 4) / 2
+    body += star_path(w / 2 - 66, star_y, 9, rgb(TILE[10]), 1.5)
+    body += star_path(w / 2 + 66, star_y, 9, rgb(TILE[10]), 1.5)
+    body += star_path(w / 2 - 100, star_y + 12, 5, rgb(WHITE, 0.8))
+    body += star_path(w / 2 + 100, star_y + 12, 5, rgb(WHITE, 0.8))
+    title_y = (top + side + band) / 2
+    body += centred_text(w / 2, title_y, TEXT["win_title"], 20, rgb(WHITE), spacing=1.0, max_width=w - 40)
+    # The message is centred between the share button and the top of the continue button's face.
+    lines = TEXT["win_body"]
+    size, leading = 17, 1.3
+    size = min(fit_size(line, size, w - 30) for line in lines)
+    cap = 0.729 * size
+    block = cap + (len(lines) - 1) * size * leading
+    middle = (share_bottom + go_top) / 2
+    body += paragraph(w / 2, middle - block / 2 + cap, lines, size, INK, leading, max_width=w - 30)
     return svg(w, h, body)
 
 

@@ -3,7 +3,9 @@
 // 1.06 times larger) and check that nothing overlaps or leaves the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "AssetImage.h"
 #include "AssetNames.h"
@@ -216,6 +218,93 @@ TEST_F(LayoutFit, DialogButtonsSitOnTheirPanels) {
             EXPECT_LE(cy + ph / 2, s.h);
         }
     }
+}
+
+// A button the dialog puts on its panel, in points from the panel's centre, y up as the screen has it.
+struct PlacedButton {
+    const char* image;
+    double dx;
+    double dy;
+};
+
+// Pixels that read as drawing on the panel: opaque and not the white face (the drop shadow is
+// a faint black, the face pure white).
+bool isInk(const AssetImage& image, int x, int y) {
+    if (image.at(x, y, 3) < 128) return false;
+    return std::min({image.at(x, y, 0), image.at(x, y, 1), image.at(x, y, 2)}) < 235;
+}
+
+// The first pixel of drawing inside a box given in points from the image's top left, or none.
+bool findInk(const AssetImage& image, double left, double top, double right, double bottom, int* atX,
+             int* atY) {
+    const int x0 = std::max(0, static_cast<int>(left * kPixelsPerPoint));
+    const int y0 = std::max(0, static_cast<int>(top * kPixelsPerPoint));
+    const int x1 = std::min(image.width(), static_cast<int>(right * kPixelsPerPoint));
+    const int y1 = std::min(image.height(), static_cast<int>(bottom * kPixelsPerPoint));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (isInk(image, x, y)) {
+                *atX = x;
+                *atY = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(DialogArt, ButtonsCoverOnlyBlankPanel) {
+    // Every header, word and picture on a panel keeps this far from the buttons laid on it.
+    const double margin = 8;
+    struct Dialog {
+        const char* panel;
+        std::vector<PlacedButton> buttons;
+    };
+    AssetImage retry, shareMini, yes, no, share, get12, win;
+    ASSERT_TRUE(retry.load(assetPath("button_retry.png")));
+    ASSERT_TRUE(shareMini.load(assetPath("button_share_mini.png")));
+    ASSERT_TRUE(yes.load(assetPath("button_yes.png")));
+    ASSERT_TRUE(no.load(assetPath("button_no.png")));
+    ASSERT_TRUE(share.load(assetPath("button_share.png")));
+    ASSERT_TRUE(get12.load(assetPath("button_get12.png")));
+    ASSERT_TRUE(win.load(assetPath("dialog_win.png")));
+    const double winH = win.heightPt();
+    const Dialog dialogs[] = {
+        {"dialog_quit.png",
+         {{"button_yes.png", 10 + yes.widthPt() / 2, -60}, {"button_no.png", -10 - no.widthPt() / 2, -60}}},
+        {"dialog_game_over.png",
+         {{"button_retry.png", -33, -60},
+          {"button_share_mini.png", -33 + retry.widthPt() / 2 + 12 + shareMini.widthPt() / 2, -60}}},
+        {"dialog_win.png", {{"button_share.png", 0, 15}, {"button_get12.png", 0, -winH / 2}}},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.panel);
+        AssetImage panel;
+        ASSERT_TRUE(panel.load(assetPath(d.panel)));
+        for (const PlacedButton& b : d.buttons) {
+            SCOPED_TRACE(b.image);
+            AssetImage button;
+            ASSERT_TRUE(button.load(assetPath(b.image)));
+            const double cx = panel.widthPt() / 2 + b.dx;
+            const double cy = panel.heightPt() / 2 - b.dy;
+            const double halfW = button.widthPt() / 2 + margin;
+            const double halfH = button.heightPt() / 2 + margin;
+            int x = 0;
+            int y = 0;
+            EXPECT_FALSE(findInk(panel, cx - halfW, cy - halfH, cx + halfW, cy + halfH, &x, &y))
+                << "panel drawing at pixel " << x << "," << y << " under or next to the button";
+        }
+    }
+    // On the victory panel the header is above the share button and the message in the gap
+    // between the share and continue buttons.
+    const double shareTop = winH / 2 - 15 - share.heightPt() / 2 - margin;
+    const double shareBottom = winH / 2 - 15 + share.heightPt() / 2 + margin;
+    const double continueTop = winH - get12.heightPt() / 2 - margin;
+    ASSERT_LT(shareBottom + 20, continueTop) << "no room for the message";
+    int x = 0;
+    int y = 0;
+    EXPECT_TRUE(findInk(win, 0, 0, win.widthPt(), shareTop, &x, &y)) << "header missing";
+    EXPECT_TRUE(findInk(win, 0, shareBottom, win.widthPt(), continueTop, &x, &y)) << "message missing";
 }
 
 }  // namespace
