@@ -183,16 +183,30 @@ class SdlPlatformTest : public ::testing::Test {
 };
 
 TEST_F(SdlPlatformTest, WithoutADisplayItSaysSoAndFails) {
-    ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
-    DemoApp app(dir.path());
-    SdlPlatform platform;
-    testing::internal::CaptureStderr();
-    int status = platform.run(app, SdlPlatform::Options{});
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("no display"), std::string::npos) << err;
-    EXPECT_EQ(app.button, nullptr);  // never launched
+    struct Case {
+        const char* what;
+        const char* driver;  // null: not set, so SDL picks (and may fall back to a driver with no screen)
+    };
+    const Case cases[] = {{"a driver that cannot start", "no-such-driver"}, {"no screen at all", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv display("DISPLAY", "");
+        ScopedEnv wayland("WAYLAND_DISPLAY", "no-such-wayland-socket");
+        ScopedEnv driver("SDL_VIDEODRIVER", c.driver ? c.driver : "");
+        if (!c.driver) ::unsetenv("SDL_VIDEODRIVER");
+        DemoApp app(dir.path());
+        SdlPlatform platform;
+        testing::internal::CaptureStderr();
+        int status = platform.run(app, SdlPlatform::Options{});
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(status, 0);
+        // Libraries below SDL may print their own complaints; ours is one line.
+        std::size_t ours = 0, at = 0;
+        while ((at = err.find("numora:", at)) != std::string::npos) ++ours, ++at;
+        EXPECT_EQ(ours, 1u) << err;
+        EXPECT_NE(err.find("numora: no display available"), std::string::npos) << err;
+        EXPECT_EQ(app.button, nullptr);  // never launched
+    }
 }
 
 TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "engine/audio/SoundEngine.h"
@@ -38,6 +39,18 @@ bool SdlPlatform::open(const Options& options) {
         return false;
     }
     ownsVideo_ = true;
+    // With no X11 or Wayland screen SDL quietly falls back to a driver that draws nowhere; a
+    // window nobody can see or close is worse than saying so. Asked for by name, it is allowed.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+        std::fprintf(stderr,
+                     "numora: no display available (only SDL's \"%s\" video driver works); run offscreen to "
+                     "play without one\n",
+                     driver);
+        return false;
+    }
 
     int w = options.windowWidth > 0 ? options.windowWidth : 405;
     int h = options.windowHeight > 0 ? options.windowHeight : 720;
