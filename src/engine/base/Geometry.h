@@ -91,6 +91,20 @@ struct AffineTransform {
                 c * p.b + d * p.d,       tx * p.a + ty * p.c + p.tx, tx * p.b + ty * p.d + p.ty};
     }
 
+    // Axis-aligned bounds of a transformed rectangle.
+    Rect applyToRect(const Rect& r) const {
+        const Vec2 corners[4] = {apply({r.getMinX(), r.getMinY()}), apply({r.getMaxX(), r.getMinY()}),
+                                 apply({r.getMaxX(), r.getMaxY()}), apply({r.getMinX(), r.getMaxY()})};
+        float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+        for (const Vec2& c : corners) {
+            minX = std::min(minX, c.x);
+            maxX = std::max(maxX, c.x);
+            minY = std::min(minY, c.y);
+            maxY = std::max(maxY, c.y);
+        }
+        return Rect(minX, minY, maxX - minX, maxY - minY);
+    }
+
     AffineTransform inverted() const {
         float det = a * d - b * c;
         if (det == 0.0f) return identity();

@@ -1,7 +1,5 @@
 #include "engine/scene/ClippingRectangleNode.h"
 
-#include <algorithm>
-
 #include "engine/render/DrawList.h"
 
 namespace engine {
@@ -27,20 +25,10 @@ void ClippingRectangleNode::visit(DrawList& list, const VisitState& state) {
     }
     // The region is in our own coordinates, before the anchor offset: the same space children use.
     const AffineTransform toWorld = getNodeToParentTransform().then(state.parentToWorld);
-    const Vec2 corners[4] = {toWorld.apply(Vec2(region_.getMinX(), region_.getMinY())),
-                             toWorld.apply(Vec2(region_.getMaxX(), region_.getMinY())),
-                             toWorld.apply(Vec2(region_.getMaxX(), region_.getMaxY())),
-                             toWorld.apply(Vec2(region_.getMinX(), region_.getMaxY()))};
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vec2& c : corners) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
+    Rect clip = toWorld.applyToRect(region_);
     // A region with a negative size holds nothing: everything is clipped away.
-    if (region_.size.width < 0.0f || region_.size.height < 0.0f) maxX = minX;
-    list.pushClip(Rect(minX, minY, maxX - minX, maxY - minY));
+    if (region_.size.width < 0.0f || region_.size.height < 0.0f) clip.size.width = 0.0f;
+    list.pushClip(clip);
     Node::visit(list, state);
     list.popClip();
 }
