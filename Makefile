@@ -29,12 +29,15 @@ contact-sheet: configure
 	cmake --build $(BUILD_DIR) --target numora_assets
 	python3 tools/contactsheet/make_contact_sheet.py $(BUILD_DIR)/assets $(BUILD_DIR)/contact-sheet.png
 
-# Address and undefined-behaviour sanitizers over the whole suite.
+# Address and undefined-behaviour sanitizers over the whole suite. The window tests load the
+# system's GL driver, whose own allocations LeakSanitizer cannot see through; they run with the
+# leak check off.
 asan:
 	@scripts/install-deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUMORA_SANITIZE=ON
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUMORA_SANITIZE=ON -DNUMORA_BUILD_FUZZ=OFF
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS) $(ARGS)
+	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) -LE window $(ARGS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -L window $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan

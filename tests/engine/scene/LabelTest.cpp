@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/base/AutoreleasePool.h"
+
 #include <string>
 #include <vector>
 
@@ -241,6 +243,7 @@ TEST(BitmapFontParse, DamagedTextNeverCrashesAndKeepsOnlySoundData) {
             EXPECT_EQ(font->getGlyphCount(), c.glyphs);
         }
     }
+    AutoreleasePool::shared().drain();  // the fonts were autoreleased
 }
 
 TEST(BitmapFontParse, QuotedValuesAndKerningsAreRead) {
@@ -261,6 +264,7 @@ TEST(BitmapFontParse, QuotedValuesAndKerningsAreRead) {
     EXPECT_EQ(font->getKerning(84, 111), -4);
     EXPECT_EQ(font->getKerning(111, 84), 0);
     EXPECT_EQ(font->getKerningCount(), 1u);  // the zero and incomplete pairs are dropped
+    AutoreleasePool::shared().drain();  // the fonts were autoreleased
 }
 
 // [SECTION] Pixels
