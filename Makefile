@@ -18,7 +18,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Builds just the game and its assets, not the tests, benchmarks and fuzzers.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora numora_assets
 	$(BUILD_DIR)/src/app/numora $(ARGS)
 
 test: build
