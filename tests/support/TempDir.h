@@ -32,20 +32,22 @@ private:
 };
 
 // Points the engine's writable directory at a fresh temporary folder and empties the settings
-// store for the test's lifetime.
+// store for the test's lifetime; the previous folder comes back afterwards, so these nest.
 class ScopedWritableDir {
 public:
-    ScopedWritableDir() {
+    ScopedWritableDir() : previous_(engine::FileUtils::shared().getWritablePath()) {
         engine::FileUtils::shared().setWritablePath(dir_.path());
         engine::SettingsStore::shared().reload();
     }
     ~ScopedWritableDir() {
         engine::FileUtils::shared().setAtomicWriteHookForTesting(nullptr);
+        engine::FileUtils::shared().setWritablePath(previous_);
         engine::SettingsStore::shared().reload();
     }
     const std::string& path() const { return dir_.path(); }
 
 private:
+    std::string previous_;
     TempDir dir_;
 };
 
