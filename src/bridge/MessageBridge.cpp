@@ -91,13 +91,21 @@ bool parseReply(const std::string& text, Json::Value& root) {
 }  // namespace
 
 MessageBridge& MessageBridge::shared() {
-    static MessageBridge bridge;
-    return bridge;
+    // Never destroyed: receivers and helpers that live in statics unregister from their own
+    // destructors, which may run after a function-local bridge would already be gone.
+    static MessageBridge* bridge = new MessageBridge();
+    return *bridge;
 }
 
 void MessageBridge::registerCallback(const std::string& group, const std::string& name, Callback callback,
                                      engine::Node* target) {
     registrations_.push_back(Registration{group, name, std::move(callback), target});
+}
+
+void MessageBridge::removeCallbacksForTarget(const engine::Node* target) {
+    if (!target) return;
+    // receiveReply runs a copy of the callable, so erasing here never frees a running callback.
+    std::erase_if(registrations_, [target](const Registration& r) { return r.target == target; });
 }
 
 std::string MessageBridge::makeEnvelope(const std::string& name, const engine::Value& params) {

@@ -37,10 +37,15 @@ class MessageBridge {
 
     static MessageBridge& shared();
 
-    // Appends a registration; nothing removes one (a later one of the same name is never reached
-    // while an earlier one exists).
+    // Appends a registration (a later one of the same name is never reached while an earlier one
+    // exists).
     void registerCallback(const std::string& group, const std::string& name, Callback callback,
                           engine::Node* target);
+
+    // Drops every registration made with this target, keeping the order of the others. An object
+    // that registered callbacks bound to itself calls this as it goes away, so that a later reply
+    // cannot run into freed memory. Safe from inside a callback. A null target removes nothing.
+    void removeCallbacksForTarget(const engine::Node* target);
 
     // Writes the envelope and hands it to the receiver. Without a receiver the message is dropped.
     void sendMessage(const std::string& name, const engine::Value& params);
@@ -50,7 +55,7 @@ class MessageBridge {
     // is ignored.
     void receiveReply(const std::string& text);
 
-    // Not owned. Null detaches.
+    // Not owned. Null detaches. A receiver detaches itself when it is destroyed.
     void setReceiver(MessageReceiver* receiver) { receiver_ = receiver; }
     MessageReceiver* getReceiver() const { return receiver_; }
 

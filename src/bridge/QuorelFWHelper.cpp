@@ -45,7 +45,9 @@ void postMapMember(const Value& value, const char* key, const char* notification
 
 }  // namespace
 
-QuorelFWHelper::~QuorelFWHelper() = default;
+// The callbacks initCallbacks() registers are bound to this object; a reply after it is gone
+// (tests, app shutdown) must find nothing rather than call into freed memory.
+QuorelFWHelper::~QuorelFWHelper() { MessageBridge::shared().removeCallbacksForTarget(this); }
 
 // [SECTION] Requests
 

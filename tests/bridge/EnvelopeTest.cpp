@@ -137,6 +137,19 @@ TEST_F(BridgeTest, WithoutAReceiverMessagesAreDroppedSilently) {
     EXPECT_EQ(receiver.size(), 0u);
 }
 
+TEST_F(BridgeTest, AReceiverDestroyedWhileAttachedDetachesItself) {
+    auto& bridge = MessageBridge::shared();
+    { numora::RecordingReceiver detached; }
+    EXPECT_EQ(bridge.getReceiver(), &receiver);
+    {
+        numora::RecordingReceiver attached;
+        bridge.setReceiver(&attached);
+    }
+    EXPECT_EQ(bridge.getReceiver(), nullptr);
+    helper.didInit();  // dropped, not sent to the receiver that is gone
+    EXPECT_EQ(receiver.size(), 0u);
+}
+
 // Text outside ASCII leaves as \u escapes, exactly as jsoncpp writes a string with emitUTF8 off.
 TEST(BridgeEnvelope, NonAsciiIsEscapedAsUtf16) {
     struct Case {

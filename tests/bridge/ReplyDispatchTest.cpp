@@ -143,6 +143,53 @@ TEST_F(BridgeTest, OnlyTheFirstRegistrationOfANameRuns) {
     EXPECT_EQ(bannerRuns, std::vector<int>{1});
 }
 
+// A native side that answers from inside the send still reaches the caller: the callback is
+// registered before the request leaves.
+TEST_F(BridgeTest, ARequestWithACallbackRegistersBeforeSending) {
+    struct AnswerAtOnce : numora::MessageReceiver {
+        void receive(const std::string& json) override {
+            Json::Value root;
+            Json::Reader().parse(json, root, false);
+            receiveNativeReply(
+                MessageBridge::makeEnvelope(root["calling_method_params"]["callback"].asString(),
+                                            Value(root["calling_method_name"].asString())));
+        }
+    } answering;
+    MessageBridge::shared().setReceiver(&answering);
+    std::vector<std::string> answers;
+    auto record = [&answers](engine::Node*, const Value& v) { answers.push_back(v.asString()); };
+    helper.getFriendsScoreAndNames(1, record, nullptr);
+    helper.getBannerH(record, nullptr);
+    helper.canShowAds(record, nullptr);
+    EXPECT_EQ(answers,
+              (std::vector<std::string>{"getFriendsScoreAndNamesReceiver", "getBannerH", "canShowAds"}));
+}
+
+TEST_F(BridgeTest, ADestroyedHelperLeavesNoCallbackBehind) {
+    auto& bridge = MessageBridge::shared();
+    bridge.registerCallback(
+        "g", "kept", [](engine::Node*, const Value&) {}, &helper);
+    {
+        numora::QuorelFWHelper gone;
+        gone.initCallbacks();
+        // A caller's callback with its own target is not the helper's to drop.
+        gone.getBannerH([](engine::Node*, const Value&) {}, nullptr);
+        ASSERT_EQ(bridge.getRegistrations().size(), 6u);
+    }
+    std::vector<std::string> left;
+    for (const auto& registration : bridge.getRegistrations()) left.push_back(registration.name);
+    EXPECT_EQ(left, (std::vector<std::string>{"kept", "getBannerHCallback"}));
+
+    receiveNativeReply(R"({"calling_method_name":"bannerLoadCallback","calling_method_params":{"h":50}})");
+    EXPECT_TRUE(notifications.empty());
+    // A live helper registered later is reached as usual.
+    helper.initCallbacks();
+    receiveNativeReply(R"({"calling_method_name":"bannerLoadCallback","calling_method_params":{"h":50}})");
+    EXPECT_EQ(notifications, (std::vector<Posted>{{"bannerLoad", true, 50.0f}}));
+    bridge.removeCallbacksForTarget(nullptr);
+    EXPECT_EQ(bridge.getRegistrations().size(), 6u);
+}
+
 TEST_F(BridgeTest, ACallbackMayRegisterMoreWhileItRuns) {
     int nested = 0;
     auto& bridge = MessageBridge::shared();
