@@ -19,16 +19,9 @@ import tempfile
 SCALE = 5.0  # image pixels per point
 PAD = 16
 
-TILE = {
-    1: (193, 246, 255), 2: (255, 215, 207), 3: (200, 252, 189), 4: (239, 187, 254),
-    5: (255, 250, 193), 6: (151, 255, 223), 7: (255, 196, 147), 8: (215, 255, 110),
-    9: (255, 163, 197), 10: (255, 253, 105), 11: (30, 137, 254),
-}
-NUMBER = {
-    1: (0, 122, 142), 2: (255, 138, 116), 3: (51, 195, 35), 4: (186, 95, 209),
-    5: (213, 197, 19), 6: (40, 191, 144), 7: (231, 132, 50), 8: (140, 183, 29),
-    9: (215, 52, 113), 10: (182, 71, 28),
-}
+# The palette comes from the art script, so the mock-ups always match the images.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "art"))
+from make_art import NUMBER, TILE  # noqa: E402
 
 
 def tile_colour(n):
