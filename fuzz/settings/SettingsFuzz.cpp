@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!files.writeStringToFile(text, store.filePath())) std::abort();
     store.reload();
 
-    const char* keys[] = {"qv_bestScore", "qv_bestScoreHash", "qv_interstitialFrequency", "qv_audio_disabled", ""};
+    const char* keys[] = {"qv_bestScore", "qv_bestScoreHash", "qv_interstitialFrequency", "qv_audio_disabled",
+                          ""};
     for (const char* key : keys) {
         (void)store.getIntegerForKey(key, 1);
         (void)store.getFloatForKey(key, 1.0f);

@@ -14,9 +14,9 @@ struct Options {
     int windowWidth = 405;  // a 9:16 phone shape by default
     int windowHeight = 720;
     bool headless = false;
-    int frames = 600;         // frames to run before exiting (headless default 600)
+    int frames = 600;          // frames to run before exiting (headless default 600)
     bool framesGiven = false;  // a window runs until closed unless --frames is given
-    std::string screenshot;  // headless: capture the last frame here
+    std::string screenshot;    // headless: capture the last frame here
     std::optional<uint64_t> seed;
     std::string bridgeLog;  // JSON lines of every message to the native side
     bool verbose = false;

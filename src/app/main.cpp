@@ -8,7 +8,6 @@
 #include "app/CommandLine.h"
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
-#include "screens/PreviewApplication.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
@@ -16,6 +15,7 @@
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
+#include "screens/PreviewApplication.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ void stepFrame(numora::DesktopNativeSide& nativeSide) {
     nativeSide.pump();
 }
 
-int runHeadless(engine::Application& app, const numora::Options& options, numora::DesktopNativeSide& nativeSide) {
+int runHeadless(engine::Application& app, const numora::Options& options,
+                numora::DesktopNativeSide& nativeSide) {
     engine::OffscreenPlatform platform(options.windowWidth, options.windowHeight, "My Game");
     if (!platform.isReady()) {
         std::fprintf(stderr, "numora: cannot create the offscreen surface\n");

@@ -27,9 +27,9 @@ constexpr const char* kFont = "Helvetica_Neue_Bold.fnt";
 constexpr Color3B kTileColors[11] = {{193, 246, 255}, {255, 215, 207}, {200, 252, 189}, {239, 187, 254},
                                      {255, 250, 193}, {151, 255, 223}, {255, 196, 147}, {215, 255, 110},
                                      {255, 163, 197}, {255, 253, 105}, {30, 137, 254}};
-constexpr Color3B kTextColors[11] = {{0, 122, 142}, {255, 138, 116}, {51, 195, 35},  {186, 95, 209},
-                                     {213, 197, 19}, {40, 191, 144}, {231, 132, 50}, {140, 183, 29},
-                                     {215, 52, 113}, {182, 71, 28},  {255, 255, 255}};
+constexpr Color3B kTextColors[11] = {{0, 122, 142},  {255, 138, 116}, {51, 195, 35},  {186, 95, 209},
+                                     {213, 197, 19}, {40, 191, 144},  {231, 132, 50}, {140, 183, 29},
+                                     {215, 52, 113}, {182, 71, 28},   {255, 255, 255}};
 
 // One tile: the rounded image tinted by its number, and the number on top.
 Node* makeTile(int number) {
@@ -48,7 +48,8 @@ Node* makeTile(int number) {
 void buildPreview(Scene* scene) {
     Size visible = Director::shared().getVisibleSize();
     const float w = visible.width, h = visible.height;
-    scene->addChild(LayerGradient::create(Color4B(215, 215, 215, 255), Color4B(247, 247, 247, 255), Vec2(0, h)));
+    scene->addChild(
+        LayerGradient::create(Color4B(215, 215, 215, 255), Color4B(247, 247, 247, 255), Vec2(0, h)));
 
     Sprite* title = Sprite::create("numora.png");
     title->setPosition(w * 0.5f, h - 40);
@@ -82,8 +83,8 @@ void buildPreview(Scene* scene) {
         for (Node* tile : board->getChildren()) {
             Vec2 p = tile->convertToNodeSpace(touch->getLocation());
             if (p.x < -25 || p.x > 25 || p.y < -25 || p.y > 25) continue;
-            SoundEngine::shared().playEffect("fx_number" + std::to_string(tile->getTag()) + ".wav", false, 1.0f,
-                                             0.0f, 0.6f);
+            SoundEngine::shared().playEffect("fx_number" + std::to_string(tile->getTag()) + ".wav", false,
+                                             1.0f, 0.0f, 0.6f);
             tile->stopAllActions();
             tile->setScale(1.0f);
             tile->runAction(Sequence::create({EaseSineOut::create(ScaleTo::create(0.08f, 1.12f)),
@@ -101,9 +102,8 @@ void buildPreview(Scene* scene) {
         if (type != ui::TouchEventType::ENDED) return;
         SoundEngine::shared().playEffect("fx_click.wav", false, 1.0f, 0.0f, 0.4f);
         for (Node* tile : board->getChildren()) {
-            tile->runAction(Sequence::create({FadeTo::create(0.15f, 0), CallFunc::create([tile] {
-                                                  tile->setOpacity(255);
-                                              })}));
+            tile->runAction(Sequence::create(
+                {FadeTo::create(0.15f, 0), CallFunc::create([tile] { tile->setOpacity(255); })}));
         }
         SoundEngine::shared().playEffect("fx_whoosh.wav", false, 1.0f, 0.0f, 0.3f);
     });
@@ -112,7 +112,9 @@ void buildPreview(Scene* scene) {
 
 }  // namespace
 
-void PreviewApplication::initContextAttributes() { setContextAttributes(ContextAttributes{8, 8, 8, 8, 24, 8}); }
+void PreviewApplication::initContextAttributes() {
+    setContextAttributes(ContextAttributes{8, 8, 8, 8, 24, 8});
+}
 
 bool PreviewApplication::applicationDidFinishLaunching() {
     auto& director = Director::shared();

@@ -9,7 +9,7 @@ namespace numora {
 // shows a preview scene (background, a board of tiles, a label and a button with sound) that
 // exercises drawing, touch and sound in the window and offscreen alike.
 class PreviewApplication : public engine::Application {
-public:
+  public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

@@ -13,8 +13,8 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_FALSE(plain.options.seed.has_value());
 
     auto full = parseCommandLine({"--window", "540x960", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a",
-                                  "--headless", "--frames", "120", "--screenshot", "/tmp/s.png", "--seed", "42",
-                                  "--bridge-log", "/tmp/b.jsonl", "--verbose"});
+                                  "--headless", "--frames", "120", "--screenshot", "/tmp/s.png", "--seed",
+                                  "42", "--bridge-log", "/tmp/b.jsonl", "--verbose"});
     ASSERT_EQ(full.error, "");
     const auto& o = full.options;
     EXPECT_EQ(o.windowWidth, 540);
@@ -35,9 +35,12 @@ TEST(CommandLine, BadInputIsNamedInTheError) {
         std::string errorContains;
     };
     const Case cases[] = {
-        {{"--window", "big"}, "WIDTHxHEIGHT"}, {{"--window", "10x10"}, "WIDTHxHEIGHT"},
-        {{"--frames", "-3"}, "positive"},      {{"--frames", "3x"}, "positive"},
-        {{"--seed", "abc"}, "--seed"},         {{"--data-dir"}, "needs a value"},
+        {{"--window", "big"}, "WIDTHxHEIGHT"},
+        {{"--window", "10x10"}, "WIDTHxHEIGHT"},
+        {{"--frames", "-3"}, "positive"},
+        {{"--frames", "3x"}, "positive"},
+        {{"--seed", "abc"}, "--seed"},
+        {{"--data-dir"}, "needs a value"},
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,7 @@ namespace testsupport {
 // messages sent, the sounds played and the stored settings.
 template <typename App>
 class AppHarness {
-public:
+  public:
     explicit AppHarness(uint64_t seed = 1, int width = 540, int height = 960)
         : platform_(width, height, "My Game") {
         auto& files = engine::FileUtils::shared();
@@ -77,7 +77,8 @@ public:
         input.queueTouch(engine::TouchPhase::BEGAN, 1, from);
         step();
         for (int i = 1; i <= steps; ++i) {
-            input.queueTouch(engine::TouchPhase::MOVED, 1, from + (to - from) * (static_cast<float>(i) / steps));
+            input.queueTouch(engine::TouchPhase::MOVED, 1,
+                             from + (to - from) * (static_cast<float>(i) / steps));
             step();
         }
         input.queueTouch(engine::TouchPhase::ENDED, 1, to);
@@ -94,7 +95,7 @@ public:
         return platform_.readPixelAtPoint(point);
     }
 
-private:
+  private:
     TempDir dir_;
     engine::OffscreenPlatform platform_;
     numora::RecordingReceiver messages_;

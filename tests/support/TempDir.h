@@ -11,7 +11,7 @@ namespace testsupport {
 
 // A fresh temporary folder, removed when the object goes away.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "numora-test-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
@@ -27,14 +27,14 @@ public:
     // Ends with '/'.
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Points the engine's writable directory at a fresh temporary folder and empties the settings
 // store for the test's lifetime; the previous folder comes back afterwards, so these nest.
 class ScopedWritableDir {
-public:
+  public:
     ScopedWritableDir() : previous_(engine::FileUtils::shared().getWritablePath()) {
         engine::FileUtils::shared().setWritablePath(dir_.path());
         engine::SettingsStore::shared().reload();
@@ -46,7 +46,7 @@ public:
     }
     const std::string& path() const { return dir_.path(); }
 
-private:
+  private:
     std::string previous_;
     TempDir dir_;
 };

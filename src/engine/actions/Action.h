@@ -9,7 +9,7 @@ class Node;
 // Base of every action. An action runs on one target node; the action manager steps it once per
 // frame with the frame time until it is done.
 class Action : public Ref {
-public:
+  public:
     virtual void startWithTarget(Node* target) { target_ = target; }
     // Advances the action by dt seconds.
     virtual void step(double dt) = 0;
@@ -20,7 +20,7 @@ public:
     virtual float getDuration() const { return 0.0f; }
     Node* getTarget() const { return target_; }
 
-protected:
+  protected:
     Action() = default;
     Node* target_ = nullptr;
 };
@@ -28,7 +28,7 @@ protected:
 // An action with a duration. Its elapsed time is the sum of the frame times it was stepped with;
 // it finishes on the first step at which that sum reaches the duration, and then applies progress 1.
 class IntervalAction : public Action {
-public:
+  public:
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override;
@@ -39,7 +39,7 @@ public:
     // Applies progress t in [0, 1].
     virtual void update(float t) = 0;
 
-protected:
+  protected:
     explicit IntervalAction(float duration) : duration_(duration < 0.0f ? 0.0f : duration) {}
     // Frame times are sums of 1/60; a whisker of slack keeps 30 frames equal to 0.5 s.
     static constexpr double kEpsilon = 1e-6;
@@ -50,14 +50,14 @@ protected:
 
 // An action that happens at once: it is done after its first step.
 class InstantAction : public Action {
-public:
+  public:
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override { return done_; }
     double getOverflow() const override { return overflow_; }
     virtual void execute() = 0;
 
-protected:
+  protected:
     InstantAction() = default;
     bool done_ = false;
     double overflow_ = 0.0;

@@ -10,7 +10,7 @@ class Node;
 // Steps every running action once per frame, in the order they were started. An action (and its
 // target) is retained while it runs. Actions started during the pass begin on the next frame.
 class ActionManager {
-public:
+  public:
     static ActionManager& shared();
 
     void addAction(Action* action, Node* target);
@@ -22,7 +22,7 @@ public:
 
     void update(double dt);
 
-private:
+  private:
     struct Entry {
         Action* action;
         Node* target;

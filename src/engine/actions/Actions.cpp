@@ -20,7 +20,9 @@ T* autoreleased(T* action) {
 
 DelayTime* DelayTime::create(float duration) { return autoreleased(new DelayTime(duration)); }
 
-CallFunc* CallFunc::create(std::function<void()> function) { return autoreleased(new CallFunc(std::move(function))); }
+CallFunc* CallFunc::create(std::function<void()> function) {
+    return autoreleased(new CallFunc(std::move(function)));
+}
 
 void CallFunc::execute() {
     if (function_) function_();
@@ -32,7 +34,9 @@ Sequence* Sequence::create(std::initializer_list<Action*> actions) {
     return create(std::vector<Action*>(actions));
 }
 
-Sequence* Sequence::create(const std::vector<Action*>& actions) { return autoreleased(new Sequence(actions)); }
+Sequence* Sequence::create(const std::vector<Action*>& actions) {
+    return autoreleased(new Sequence(actions));
+}
 
 Sequence::Sequence(const std::vector<Action*>& actions) {
     for (Action* a : actions) {
@@ -141,7 +145,9 @@ float Spawn::getDuration() const {
 
 // [SECTION] Move, scale, fade
 
-MoveTo* MoveTo::create(float duration, const Vec2& position) { return autoreleased(new MoveTo(duration, position)); }
+MoveTo* MoveTo::create(float duration, const Vec2& position) {
+    return autoreleased(new MoveTo(duration, position));
+}
 
 void MoveTo::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
@@ -152,7 +158,9 @@ void MoveTo::update(float t) {
     if (target_) target_->setPosition(start_ + (end_ - start_) * t);
 }
 
-MoveBy* MoveBy::create(float duration, const Vec2& delta) { return autoreleased(new MoveBy(duration, delta)); }
+MoveBy* MoveBy::create(float duration, const Vec2& delta) {
+    return autoreleased(new MoveBy(duration, delta));
+}
 
 void MoveBy::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
@@ -179,7 +187,9 @@ void ScaleTo::update(float t) {
     if (target_) target_->setScale(startX_ + (endX_ - startX_) * t, startY_ + (endY_ - startY_) * t);
 }
 
-FadeTo* FadeTo::create(float duration, uint8_t opacity) { return autoreleased(new FadeTo(duration, opacity)); }
+FadeTo* FadeTo::create(float duration, uint8_t opacity) {
+    return autoreleased(new FadeTo(duration, opacity));
+}
 
 void FadeTo::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
@@ -222,7 +232,9 @@ void EaseAction::update(float t) {
     inner_->update(t >= 1.0f ? 1.0f : t <= 0.0f ? 0.0f : curve_(t));
 }
 
-EaseSineIn* EaseSineIn::create(IntervalAction* inner) { return autoreleased(new EaseSineIn(inner, easeSineIn)); }
+EaseSineIn* EaseSineIn::create(IntervalAction* inner) {
+    return autoreleased(new EaseSineIn(inner, easeSineIn));
+}
 EaseSineOut* EaseSineOut::create(IntervalAction* inner) {
     return autoreleased(new EaseSineOut(inner, easeSineOut));
 }

@@ -12,21 +12,21 @@ namespace engine {
 
 // Waits; its end is what a sequence uses to time the next action.
 class DelayTime : public IntervalAction {
-public:
+  public:
     static DelayTime* create(float duration);
     void update(float) override {}
 
-private:
+  private:
     using IntervalAction::IntervalAction;
 };
 
 // Calls a function once, on the main thread, inside the frame.
 class CallFunc : public InstantAction {
-public:
+  public:
     static CallFunc* create(std::function<void()> function);
     void execute() override;
 
-private:
+  private:
     explicit CallFunc(std::function<void()> f) : function_(std::move(f)) {}
     std::function<void()> function_;
 };
@@ -35,7 +35,7 @@ private:
 // the previous one did not use, so a delay followed by a callback calls back on the frame the
 // delay ends.
 class Sequence : public Action {
-public:
+  public:
     static Sequence* create(std::initializer_list<Action*> actions);
     static Sequence* create(const std::vector<Action*>& actions);
     ~Sequence() override;
@@ -46,7 +46,7 @@ public:
     double getOverflow() const override { return overflow_; }
     float getDuration() const override;
 
-private:
+  private:
     explicit Sequence(const std::vector<Action*>& actions);
     std::vector<Action*> actions_;
     std::size_t index_ = 0;
@@ -56,7 +56,7 @@ private:
 
 // Runs actions side by side; done when all are.
 class Spawn : public Action {
-public:
+  public:
     static Spawn* create(std::initializer_list<Action*> actions);
     ~Spawn() override;
     void startWithTarget(Node* target) override;
@@ -66,54 +66,54 @@ public:
     double getOverflow() const override;
     float getDuration() const override;
 
-private:
+  private:
     explicit Spawn(std::initializer_list<Action*> actions);
     std::vector<Action*> actions_;
 };
 
 class MoveTo : public IntervalAction {
-public:
+  public:
     static MoveTo* create(float duration, const Vec2& position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-protected:
+  protected:
     MoveTo(float duration, const Vec2& end) : IntervalAction(duration), end_(end) {}
     Vec2 start_;
     Vec2 end_;
 };
 
 class MoveBy : public IntervalAction {
-public:
+  public:
     static MoveBy* create(float duration, const Vec2& delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+  private:
     MoveBy(float duration, const Vec2& delta) : IntervalAction(duration), delta_(delta) {}
     Vec2 start_;
     Vec2 delta_;
 };
 
 class ScaleTo : public IntervalAction {
-public:
+  public:
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* create(float duration, float scaleX, float scaleY);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+  private:
     ScaleTo(float duration, float sx, float sy) : IntervalAction(duration), endX_(sx), endY_(sy) {}
     float startX_ = 1.0f, startY_ = 1.0f, endX_, endY_;
 };
 
 class FadeTo : public IntervalAction {
-public:
+  public:
     static FadeTo* create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+  private:
     FadeTo(float duration, uint8_t opacity) : IntervalAction(duration), end_(opacity) {}
     uint8_t start_ = 255;
     uint8_t end_;
@@ -124,31 +124,31 @@ float easeSineIn(float t);
 float easeSineOut(float t);
 
 class EaseAction : public IntervalAction {
-public:
+  public:
     ~EaseAction() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
 
-protected:
+  protected:
     EaseAction(IntervalAction* inner, float (*curve)(float));
     IntervalAction* inner_;
     float (*curve_)(float);
 };
 
 class EaseSineIn : public EaseAction {
-public:
+  public:
     static EaseSineIn* create(IntervalAction* inner);
 
-private:
+  private:
     using EaseAction::EaseAction;
 };
 
 class EaseSineOut : public EaseAction {
-public:
+  public:
     static EaseSineOut* create(IntervalAction* inner);
 
-private:
+  private:
     using EaseAction::EaseAction;
 };
 

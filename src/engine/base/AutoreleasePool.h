@@ -8,7 +8,7 @@ class Ref;
 
 // Holds one reference for each autoreleased object until the end of the frame.
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool& shared();
 
     void addObject(Ref* object);
@@ -17,7 +17,7 @@ public:
     bool contains(const Ref* object) const;
     std::size_t size() const { return objects_.size(); }
 
-private:
+  private:
     std::vector<Ref*> objects_;
 };
 

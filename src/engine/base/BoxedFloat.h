@@ -6,11 +6,11 @@ namespace engine {
 
 // A float in a Ref, so it can travel as a notification's object.
 class BoxedFloat : public Ref {
-public:
+  public:
     static BoxedFloat* create(float value);
     float getValue() const { return value_; }
 
-private:
+  private:
     explicit BoxedFloat(float value) : value_(value) {}
     float value_;
 };

@@ -18,8 +18,16 @@ struct Vec2 {
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vec2 operator-() const { return {-x, -y}; }
-    Vec2& operator+=(const Vec2& o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(const Vec2& o) { x -= o.x; y -= o.y; return *this; }
+    Vec2& operator+=(const Vec2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(const Vec2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Vec2& o) const { return !(*this == o); }
 
@@ -87,8 +95,8 @@ struct AffineTransform {
 
     // this then parent: the result maps a point through this transform first.
     constexpr AffineTransform then(const AffineTransform& p) const {
-        return {a * p.a + b * p.c,       a * p.b + b * p.d,       c * p.a + d * p.c,
-                c * p.b + d * p.d,       tx * p.a + ty * p.c + p.tx, tx * p.b + ty * p.d + p.ty};
+        return {a * p.a + b * p.c, a * p.b + b * p.d,          c * p.a + d * p.c,
+                c * p.b + d * p.d, tx * p.a + ty * p.c + p.tx, tx * p.b + ty * p.d + p.ty};
     }
 
     // Axis-aligned bounds of a transformed rectangle.

@@ -8,7 +8,7 @@ namespace engine {
 // The debug log: one line per call, with a tag. Lines go to stderr when enabled (--verbose) and to
 // an optional sink that tests install to read them.
 class Log {
-public:
+  public:
     using Sink = std::function<void(const std::string& tag, const std::string& message)>;
 
     static void setEnabled(bool enabled);

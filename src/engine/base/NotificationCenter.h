@@ -12,7 +12,7 @@ class Ref;
 // Named notifications inside the engine. Observers are called synchronously, in the order they
 // were added; an observer may add or remove observers while being called.
 class NotificationCenter {
-public:
+  public:
     using Handler = std::function<void(Ref* object)>;
 
     static NotificationCenter& shared();
@@ -25,7 +25,7 @@ public:
 
     std::size_t observerCount() const;
 
-private:
+  private:
     struct Observer {
         const void* owner;
         std::string name;

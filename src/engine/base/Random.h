@@ -10,7 +10,7 @@ namespace engine {
 // lrand48() (31 uniform bits). The game seeds it from the OS; tests and replays seed it with a
 // fixed value, or script the exact next draws.
 class Random {
-public:
+  public:
     static Random& shared();
 
     void seed(uint64_t seed);
@@ -27,7 +27,7 @@ public:
     void clearScript() { scripted_.clear(); }
     std::size_t scriptedLeft() const { return scripted_.size(); }
 
-private:
+  private:
     Random();
     uint64_t nextRaw();
 

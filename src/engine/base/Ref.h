@@ -8,7 +8,7 @@ namespace engine {
 // Intrusive reference count. New objects start at one reference, owned by whoever created them;
 // create...() helpers hand that reference to the autorelease pool, which drops it at frame end.
 class Ref {
-public:
+  public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
@@ -24,17 +24,17 @@ public:
     // Number of Ref objects alive in the process; tests use it to see leaks and frees.
     static std::size_t liveCount();
 
-protected:
+  protected:
     Ref();
 
-private:
+  private:
     int referenceCount_ = 1;
 };
 
 // Retaining smart pointer for Ref objects held by plain C++ code.
 template <typename T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(T* object) : object_(object) {  // NOLINT: implicit on purpose, like a raw pointer
         if (object_) object_->retain();
@@ -55,7 +55,7 @@ public:
     bool operator==(const RefPtr& other) const { return object_ == other.object_; }
     bool operator==(const T* other) const { return object_ == other; }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 

@@ -46,7 +46,9 @@ Value::Value(const char* v) : Value(std::string(v ? v : "")) {}
 Value::Value(std::string v) : type_(Type::STRING) { data_.string = new std::string(std::move(v)); }
 Value::Value(ValueVector v) : type_(Type::VECTOR) { data_.vector = new ValueVector(std::move(v)); }
 Value::Value(ValueMap v) : type_(Type::MAP) { data_.map = new ValueMap(std::move(v)); }
-Value::Value(ValueMapIntKey v) : type_(Type::INT_KEY_MAP) { data_.intKeyMap = new ValueMapIntKey(std::move(v)); }
+Value::Value(ValueMapIntKey v) : type_(Type::INT_KEY_MAP) {
+    data_.intKeyMap = new ValueMapIntKey(std::move(v));
+}
 
 Value::Value(const Value& other) { copyFrom(other); }
 Value::Value(Value&& other) noexcept { moveFrom(other); }
@@ -72,11 +74,20 @@ Value::~Value() { clear(); }
 
 void Value::clear() {
     switch (type_) {
-        case Type::STRING: delete data_.string; break;
-        case Type::VECTOR: delete data_.vector; break;
-        case Type::MAP: delete data_.map; break;
-        case Type::INT_KEY_MAP: delete data_.intKeyMap; break;
-        default: break;
+        case Type::STRING:
+            delete data_.string;
+            break;
+        case Type::VECTOR:
+            delete data_.vector;
+            break;
+        case Type::MAP:
+            delete data_.map;
+            break;
+        case Type::INT_KEY_MAP:
+            delete data_.intKeyMap;
+            break;
+        default:
+            break;
     }
     type_ = Type::NONE;
     data_.integer = 0;
@@ -85,11 +96,21 @@ void Value::clear() {
 void Value::copyFrom(const Value& other) {
     type_ = other.type_;
     switch (type_) {
-        case Type::STRING: data_.string = new std::string(*other.data_.string); break;
-        case Type::VECTOR: data_.vector = new ValueVector(*other.data_.vector); break;
-        case Type::MAP: data_.map = new ValueMap(*other.data_.map); break;
-        case Type::INT_KEY_MAP: data_.intKeyMap = new ValueMapIntKey(*other.data_.intKeyMap); break;
-        default: data_ = other.data_; break;
+        case Type::STRING:
+            data_.string = new std::string(*other.data_.string);
+            break;
+        case Type::VECTOR:
+            data_.vector = new ValueVector(*other.data_.vector);
+            break;
+        case Type::MAP:
+            data_.map = new ValueMap(*other.data_.map);
+            break;
+        case Type::INT_KEY_MAP:
+            data_.intKeyMap = new ValueMapIntKey(*other.data_.intKeyMap);
+            break;
+        default:
+            data_ = other.data_;
+            break;
     }
 }
 
@@ -102,23 +123,35 @@ void Value::moveFrom(Value& other) noexcept {
 
 double Value::asDouble() const {
     switch (type_) {
-        case Type::BYTE: return data_.byte;
-        case Type::INTEGER: return data_.integer;
-        case Type::FLOAT: return data_.floatValue;
-        case Type::DOUBLE: return data_.doubleValue;
-        case Type::BOOLEAN: return data_.boolean ? 1.0 : 0.0;
-        case Type::STRING: return std::strtod(data_.string->c_str(), nullptr);
-        default: return 0.0;
+        case Type::BYTE:
+            return data_.byte;
+        case Type::INTEGER:
+            return data_.integer;
+        case Type::FLOAT:
+            return data_.floatValue;
+        case Type::DOUBLE:
+            return data_.doubleValue;
+        case Type::BOOLEAN:
+            return data_.boolean ? 1.0 : 0.0;
+        case Type::STRING:
+            return std::strtod(data_.string->c_str(), nullptr);
+        default:
+            return 0.0;
     }
 }
 
 int Value::asInt() const {
     switch (type_) {
-        case Type::BYTE: return data_.byte;
-        case Type::INTEGER: return data_.integer;
-        case Type::BOOLEAN: return data_.boolean ? 1 : 0;
-        case Type::STRING: return toInteger<int>(std::strtod(data_.string->c_str(), nullptr));
-        default: return toInteger<int>(asDouble());
+        case Type::BYTE:
+            return data_.byte;
+        case Type::INTEGER:
+            return data_.integer;
+        case Type::BOOLEAN:
+            return data_.boolean ? 1 : 0;
+        case Type::STRING:
+            return toInteger<int>(std::strtod(data_.string->c_str(), nullptr));
+        default:
+            return toInteger<int>(asDouble());
     }
 }
 
@@ -139,29 +172,45 @@ float Value::asFloat() const {
 
 bool Value::asBool() const {
     switch (type_) {
-        case Type::BYTE: return data_.byte != 0;
-        case Type::INTEGER: return data_.integer != 0;
-        case Type::FLOAT: return data_.floatValue != 0.0f;
-        case Type::DOUBLE: return data_.doubleValue != 0.0;
-        case Type::BOOLEAN: return data_.boolean;
-        case Type::STRING: return !data_.string->empty() && *data_.string != "0" && *data_.string != "false";
-        default: return false;
+        case Type::BYTE:
+            return data_.byte != 0;
+        case Type::INTEGER:
+            return data_.integer != 0;
+        case Type::FLOAT:
+            return data_.floatValue != 0.0f;
+        case Type::DOUBLE:
+            return data_.doubleValue != 0.0;
+        case Type::BOOLEAN:
+            return data_.boolean;
+        case Type::STRING:
+            return !data_.string->empty() && *data_.string != "0" && *data_.string != "false";
+        default:
+            return false;
     }
 }
 
 std::string Value::asString() const {
     switch (type_) {
-        case Type::BYTE: return std::to_string(data_.byte);
-        case Type::INTEGER: return std::to_string(data_.integer);
-        case Type::FLOAT: return formatNumber(data_.floatValue);
-        case Type::DOUBLE: return formatNumber(data_.doubleValue);
-        case Type::BOOLEAN: return data_.boolean ? "true" : "false";
-        case Type::STRING: return *data_.string;
-        default: return "";
+        case Type::BYTE:
+            return std::to_string(data_.byte);
+        case Type::INTEGER:
+            return std::to_string(data_.integer);
+        case Type::FLOAT:
+            return formatNumber(data_.floatValue);
+        case Type::DOUBLE:
+            return formatNumber(data_.doubleValue);
+        case Type::BOOLEAN:
+            return data_.boolean ? "true" : "false";
+        case Type::STRING:
+            return *data_.string;
+        default:
+            return "";
     }
 }
 
-const ValueVector& Value::asValueVector() const { return type_ == Type::VECTOR ? *data_.vector : kEmptyVector; }
+const ValueVector& Value::asValueVector() const {
+    return type_ == Type::VECTOR ? *data_.vector : kEmptyVector;
+}
 const ValueMap& Value::asValueMap() const { return type_ == Type::MAP ? *data_.map : kEmptyMap; }
 const ValueMapIntKey& Value::asIntKeyMap() const {
     return type_ == Type::INT_KEY_MAP ? *data_.intKeyMap : kEmptyIntKeyMap;
@@ -183,24 +232,36 @@ ValueMapIntKey& Value::asIntKeyMap() {
 bool Value::operator==(const Value& other) const {
     if (type_ != other.type_) return false;
     switch (type_) {
-        case Type::NONE: return true;
-        case Type::BYTE: return data_.byte == other.data_.byte;
-        case Type::INTEGER: return data_.integer == other.data_.integer;
-        case Type::FLOAT: return data_.floatValue == other.data_.floatValue;
-        case Type::DOUBLE: return data_.doubleValue == other.data_.doubleValue;
-        case Type::BOOLEAN: return data_.boolean == other.data_.boolean;
-        case Type::STRING: return *data_.string == *other.data_.string;
-        case Type::VECTOR: return *data_.vector == *other.data_.vector;
-        case Type::MAP: return *data_.map == *other.data_.map;
-        case Type::INT_KEY_MAP: return *data_.intKeyMap == *other.data_.intKeyMap;
+        case Type::NONE:
+            return true;
+        case Type::BYTE:
+            return data_.byte == other.data_.byte;
+        case Type::INTEGER:
+            return data_.integer == other.data_.integer;
+        case Type::FLOAT:
+            return data_.floatValue == other.data_.floatValue;
+        case Type::DOUBLE:
+            return data_.doubleValue == other.data_.doubleValue;
+        case Type::BOOLEAN:
+            return data_.boolean == other.data_.boolean;
+        case Type::STRING:
+            return *data_.string == *other.data_.string;
+        case Type::VECTOR:
+            return *data_.vector == *other.data_.vector;
+        case Type::MAP:
+            return *data_.map == *other.data_.map;
+        case Type::INT_KEY_MAP:
+            return *data_.intKeyMap == *other.data_.intKeyMap;
     }
     return false;
 }
 
 std::string Value::getDescription() const {
     switch (type_) {
-        case Type::NONE: return "null";
-        case Type::STRING: return "\"" + *data_.string + "\"";
+        case Type::NONE:
+            return "null";
+        case Type::STRING:
+            return "\"" + *data_.string + "\"";
         case Type::VECTOR: {
             std::string out = "[";
             for (size_t i = 0; i < data_.vector->size(); ++i) {
@@ -230,7 +291,8 @@ std::string Value::getDescription() const {
             }
             return out + "}";
         }
-        default: return asString();
+        default:
+            return asString();
     }
 }
 

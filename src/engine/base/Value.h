@@ -14,7 +14,7 @@ using ValueMapIntKey = std::unordered_map<int, Value>;
 // The engine's variant value. Every kind converts to every scalar kind: none reads as 0, false
 // and the empty string; a string reads as the number it starts with; containers read as 0.
 class Value {
-public:
+  public:
     enum class Type { NONE, BYTE, INTEGER, FLOAT, DOUBLE, BOOLEAN, STRING, VECTOR, MAP, INT_KEY_MAP };
 
     static const Value Null;
@@ -66,7 +66,7 @@ public:
     // Text for diagnostics: scalars as asString(), containers as a JSON-like text.
     std::string getDescription() const;
 
-private:
+  private:
     void clear();
     void copyFrom(const Value& other);
     void moveFrom(Value& other) noexcept;

@@ -105,7 +105,9 @@ void EventDispatcher::queueTouch(TouchPhase phase, int touchId, Vec2 location) {
     queue_.push_back({false, phase, touchId, location, KeyCode::NONE});
 }
 
-void EventDispatcher::queueKeyReleased(KeyCode key) { queue_.push_back({true, TouchPhase::BEGAN, 0, {}, key}); }
+void EventDispatcher::queueKeyReleased(KeyCode key) {
+    queue_.push_back({true, TouchPhase::BEGAN, 0, {}, key});
+}
 
 void EventDispatcher::dispatchQueued(Node* scene) {
     // Events queued by a handler wait for the next frame.
@@ -132,7 +134,8 @@ void collectDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>& 
     if (!node->isVisible()) return;
     const auto& children = node->getSortedChildren();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collectDrawOrder(children[i], order);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        collectDrawOrder(children[i], order);
     order.emplace(node, order.size());
     for (; i < children.size(); ++i) collectDrawOrder(children[i], order);
 }
@@ -152,7 +155,8 @@ std::vector<RefPtr<TouchListener>> EventDispatcher::listenersInPriorityOrder(Nod
         ranked.emplace_back(it->second, l);
     }
     // Topmost (drawn last) first; listeners on one node keep the order they were added.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (auto& [rank, l] : ranked) result.emplace_back(l);
     return result;
 }
@@ -162,7 +166,8 @@ std::vector<RefPtr<TouchListener>> EventDispatcher::listenersInPriorityOrder(Nod
 void EventDispatcher::dispatchTouch(Node* scene, const QueuedEvent& e) {
     if (e.phase == TouchPhase::BEGAN) {
         // A second "began" for a finger still down means we missed its end: cancel the old one.
-        if (active_.count(e.touchId)) dispatchTouch(scene, {false, TouchPhase::CANCELLED, e.touchId, e.location, {}});
+        if (active_.count(e.touchId))
+            dispatchTouch(scene, {false, TouchPhase::CANCELLED, e.touchId, e.location, {}});
         ActiveTouch active;
         active.touch = RefPtr<Touch>(new Touch(e.touchId, e.location));
         active.touch->release();  // the RefPtr holds it
@@ -195,7 +200,8 @@ void EventDispatcher::dispatchTouch(Node* scene, const QueuedEvent& e) {
             case TouchPhase::CANCELLED:
                 if (listener->onTouchCancelled) listener->onTouchCancelled(active.touch.get());
                 break;
-            case TouchPhase::BEGAN: break;
+            case TouchPhase::BEGAN:
+                break;
         }
     }
 }

@@ -17,7 +17,7 @@ class Node;
 // topmost first. A listener whose node (or an ancestor) is hidden, or that is not in the running
 // scene, gets nothing.
 class EventDispatcher {
-public:
+  public:
     static EventDispatcher& shared();
 
     void addEventListenerWithSceneGraphPriority(TouchListener* listener, Node* node);
@@ -36,7 +36,7 @@ public:
     // Delivers everything queued so far, against the given scene.
     void dispatchQueued(Node* scene);
 
-private:
+  private:
     struct QueuedEvent {
         bool isKey;
         TouchPhase phase;
@@ -54,8 +54,8 @@ private:
     std::vector<RefPtr<TouchListener>> listenersInPriorityOrder(Node* scene);
     void purgeRemoved();
 
-    std::vector<TouchListener*> touchListeners_;  // retained
-    std::vector<KeyboardListener*> keyListeners_;   // retained
+    std::vector<TouchListener*> touchListeners_;   // retained
+    std::vector<KeyboardListener*> keyListeners_;  // retained
     std::deque<QueuedEvent> queue_;
     std::map<int, ActiveTouch> active_;
     int dispatching_ = 0;

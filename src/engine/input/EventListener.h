@@ -13,7 +13,7 @@ class Node;
 // claimed touch is reported further (moved, ended, cancelled). With swallowing, a claimed touch is
 // not offered to listeners below.
 class TouchListener : public Ref {
-public:
+  public:
     static TouchListener* create();
 
     std::function<bool(Touch*)> onTouchBegan;
@@ -27,7 +27,7 @@ public:
     bool isEnabled() const { return enabled_; }
     Node* getNode() const { return node_; }
 
-private:
+  private:
     friend class EventDispatcher;
     TouchListener() = default;
     bool swallow_ = false;
@@ -37,13 +37,13 @@ private:
 };
 
 class KeyboardListener : public Ref {
-public:
+  public:
     static KeyboardListener* create();
     std::function<void(KeyCode)> onKeyReleased;
     void setEnabled(bool enabled) { enabled_ = enabled; }
     Node* getNode() const { return node_; }
 
-private:
+  private:
     friend class EventDispatcher;
     KeyboardListener() = default;
     bool enabled_ = true;

@@ -7,7 +7,7 @@ namespace engine {
 
 // One finger (or the mouse) on the screen, in design points, y up.
 class Touch : public Ref {
-public:
+  public:
     Touch(int id, Vec2 location) : id_(id), start_(location), previous_(location), location_(location) {}
     int getId() const { return id_; }
     Vec2 getLocation() const { return location_; }
@@ -18,7 +18,7 @@ public:
         location_ = location;
     }
 
-private:
+  private:
     int id_;
     Vec2 start_, previous_, location_;
 };

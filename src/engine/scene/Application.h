@@ -11,7 +11,7 @@ struct ContextAttributes {
 // context attributes, then calls the launch hook once and the background/foreground hooks as the
 // window or app loses and regains the foreground.
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -28,7 +28,7 @@ public:
     // The running application object, or null.
     static Application* getInstance();
 
-private:
+  private:
     ContextAttributes attributes_;
 };
 

@@ -98,7 +98,8 @@ void Director::captureScreen(const std::string& path, RenderTarget::CaptureCallb
     if (renderTarget_) {
         renderTarget_->requestCapture(path, std::move(callback));
     } else if (callback) {
-        failedCaptures_.push_back([path, cb = std::move(callback)](bool, const std::string&) { cb(false, path); });
+        failedCaptures_.push_back(
+            [path, cb = std::move(callback)](bool, const std::string&) { cb(false, path); });
     }
 }
 

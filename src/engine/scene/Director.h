@@ -21,7 +21,7 @@ enum class ResolutionPolicy {
 // Runs the scene. One frame, in this order: dispatch queued input, advance actions, run per-frame
 // hooks, draw (when the target wants a picture), finish screen captures, drain the autorelease pool.
 class Director {
-public:
+  public:
     static Director& shared();
 
     // [SECTION] View configuration
@@ -74,7 +74,7 @@ public:
     // Ends the run: drops the scene, actions, hooks and listeners (tests, shutdown).
     void reset();
 
-private:
+  private:
     Director() = default;
     void stage(const char* name) {
         if (stageObserver_) stageObserver_(name);

@@ -9,7 +9,7 @@ class KeyboardListener;
 
 // A full-screen node that can receive key events.
 class Layer : public Node {
-public:
+  public:
     static Layer* create();
     bool init() override;
     ~Layer() override;
@@ -19,7 +19,7 @@ public:
     bool isKeyboardEnabled() const { return keyboardListener_ != nullptr; }
     virtual void onKeyReleased(KeyCode key);
 
-private:
+  private:
     KeyboardListener* keyboardListener_ = nullptr;
 };
 

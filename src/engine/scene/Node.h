@@ -24,7 +24,7 @@ struct VisitState {
 // autoreleased node. Children draw in local z-order; ties keep the order in which they were added,
 // and children with a negative z draw below their parent's own content.
 class Node : public Ref {
-public:
+  public:
     static Node* create();
     virtual bool init();
     ~Node() override;
@@ -131,12 +131,12 @@ public:
     virtual void draw(DrawList& list, const AffineTransform& nodeToWorld, uint8_t displayedOpacity,
                       const Color3B& displayedColor);
 
-protected:
+  protected:
     Node();
     // Lets subclasses react (e.g. re-layout) after the content size changed.
     virtual void onContentSizeChanged() {}
 
-private:
+  private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, bool cleanup);
 

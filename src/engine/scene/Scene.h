@@ -6,7 +6,7 @@ namespace engine {
 
 // The root of what is shown: covers the visible area, origin at the bottom-left.
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     bool init() override;
 };

@@ -50,8 +50,8 @@ void Scheduler::unscheduleAll() {
 }
 
 std::size_t Scheduler::scheduledCount() const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                  [](const Entry& e) { return !e.removed; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.removed; }));
 }
 
 }  // namespace engine

@@ -9,7 +9,7 @@ class Node;
 // Runs the per-frame hook of every scheduled node, in the order they were scheduled.
 // A node scheduled during a pass starts on the next frame; one unscheduled during a pass is skipped.
 class Scheduler {
-public:
+  public:
     static Scheduler& shared();
 
     void scheduleUpdate(Node* node);
@@ -19,7 +19,7 @@ public:
     void unscheduleAll();
     std::size_t scheduledCount() const;
 
-private:
+  private:
     struct Entry {
         Node* node;
         bool removed;

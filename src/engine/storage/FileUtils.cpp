@@ -26,7 +26,8 @@ std::string withSeparator(std::string path) {
 
 std::string defaultWritablePath() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return withSeparator(xdg) + "numora/";
-    if (const char* home = std::getenv("HOME"); home && *home) return withSeparator(home) + ".local/share/numora/";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return withSeparator(home) + ".local/share/numora/";
     return withSeparator(fs::temp_directory_path().string()) + "numora/";
 }
 
@@ -59,7 +60,9 @@ std::string FileUtils::getWritablePath() const {
     return writablePath_;
 }
 
-void FileUtils::setWritablePath(const std::string& path) { writablePath_ = path.empty() ? "" : withSeparator(path); }
+void FileUtils::setWritablePath(const std::string& path) {
+    writablePath_ = path.empty() ? "" : withSeparator(path);
+}
 
 bool FileUtils::isFileExist(const std::string& path) const {
     std::error_code ec;

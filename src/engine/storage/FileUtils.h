@@ -8,7 +8,7 @@ namespace engine {
 
 // Files, the writable directory and asset lookup.
 class FileUtils {
-public:
+  public:
     static FileUtils& shared();
 
     // The folder the game may write to; always ends with '/'. Defaults to the per-user data folder
@@ -45,7 +45,7 @@ public:
     using AtomicWriteHook = std::function<bool(const std::string& tempPath)>;
     void setAtomicWriteHookForTesting(AtomicWriteHook hook) { atomicHook_ = std::move(hook); }
 
-private:
+  private:
     FileUtils();
     std::string writablePath_;
     std::vector<std::string> assetPaths_;

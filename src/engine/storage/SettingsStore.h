@@ -10,7 +10,7 @@ namespace engine {
 // Kept in memory and written to one JSON file in the writable directory by flush(), atomically.
 // A missing or damaged file reads as an empty store.
 class SettingsStore {
-public:
+  public:
     static SettingsStore& shared();
     static constexpr const char* kFileName = "settings.json";
 
@@ -38,7 +38,7 @@ public:
     // Parses a settings file's text; anything but a JSON object gives an empty store.
     static Json::Value parse(const std::string& text);
 
-private:
+  private:
     SettingsStore() = default;
     const Json::Value* find(const std::string& key);
     void ensureLoaded();

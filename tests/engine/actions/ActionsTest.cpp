@@ -9,7 +9,7 @@ using namespace engine;
 namespace {
 
 class ActionsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scene = Scene::create();
         Director::shared().runWithScene(scene);
@@ -50,9 +50,12 @@ TEST_F(ActionsTest, TimedActionsInterpolate) {
         float atHalf, atEnd;
     };
     const Case cases[] = {
-        {"MoveTo", [] { return MoveTo::create(1.0f, Vec2(70, 0)); }, [&] { return node->getPositionX(); }, 40.0f, 70.0f},
-        {"MoveBy", [] { return MoveBy::create(1.0f, Vec2(0, -30)); }, [&] { return node->getPositionY(); }, -15.0f, -30.0f},
-        {"ScaleTo", [] { return ScaleTo::create(1.0f, 3.0f); }, [&] { return node->getScaleY(); }, 2.0f, 3.0f},
+        {"MoveTo", [] { return MoveTo::create(1.0f, Vec2(70, 0)); }, [&] { return node->getPositionX(); },
+         40.0f, 70.0f},
+        {"MoveBy", [] { return MoveBy::create(1.0f, Vec2(0, -30)); }, [&] { return node->getPositionY(); },
+         -15.0f, -30.0f},
+        {"ScaleTo", [] { return ScaleTo::create(1.0f, 3.0f); }, [&] { return node->getScaleY(); }, 2.0f,
+         3.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +73,8 @@ TEST_F(ActionsTest, TimedActionsInterpolate) {
 TEST_F(ActionsTest, SequenceStartsTheNextActionInTheSameFrame) {
     int calledOnFrame = -1;
     node->runAction(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] {
-                                          calledOnFrame = static_cast<int>(Director::shared().getFrameCount());
+                                          calledOnFrame =
+                                              static_cast<int>(Director::shared().getFrameCount());
                                       })}));
     Director::shared().stepFrames(40);
     EXPECT_EQ(calledOnFrame, 30);
@@ -78,8 +82,9 @@ TEST_F(ActionsTest, SequenceStartsTheNextActionInTheSameFrame) {
     // Back-to-back fades: the second starts in the frame the first ends, so 0.5 s + 0.5 s = 60 frames.
     node->setOpacity(0);
     std::vector<int> order;
-    node->runAction(Sequence::create({FadeTo::create(0.5f, 100), CallFunc::create([&] { order.push_back(1); }),
-                                      CallFunc::create([&] { order.push_back(2); }), FadeTo::create(0.5f, 200)}));
+    node->runAction(
+        Sequence::create({FadeTo::create(0.5f, 100), CallFunc::create([&] { order.push_back(1); }),
+                          CallFunc::create([&] { order.push_back(2); }), FadeTo::create(0.5f, 200)}));
     int frame = framesUntil([&] { return node->getOpacity() == 200; });
     EXPECT_EQ(frame, 60);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -88,8 +93,9 @@ TEST_F(ActionsTest, SequenceStartsTheNextActionInTheSameFrame) {
 TEST_F(ActionsTest, SpawnRunsSideBySideAndEndsWithTheLongest) {
     node->setOpacity(255);
     bool ended = false;
-    node->runAction(Sequence::create({Spawn::create({MoveBy::create(0.25f, Vec2(10, 0)), FadeTo::create(0.5f, 0)}),
-                                      CallFunc::create([&] { ended = true; })}));
+    node->runAction(
+        Sequence::create({Spawn::create({MoveBy::create(0.25f, Vec2(10, 0)), FadeTo::create(0.5f, 0)}),
+                          CallFunc::create([&] { ended = true; })}));
     Director::shared().stepFrames(15);
     EXPECT_NEAR(node->getPositionX(), 10.0f, 1e-4);
     EXPECT_GT(node->getOpacity(), 0);
@@ -129,13 +135,12 @@ TEST_F(ActionsTest, EasingCurvesHitTheirEndPointsAndBendTheRightWay) {
     EXPECT_NEAR(easeSineIn(1.0f), 1.0f, 1e-6);
     EXPECT_FLOAT_EQ(easeSineOut(0.0f), 0.0f);
     EXPECT_FLOAT_EQ(easeSineOut(1.0f), 1.0f);
-    EXPECT_LT(easeSineIn(0.5f), 0.5f);  // starts slow
+    EXPECT_LT(easeSineIn(0.5f), 0.5f);   // starts slow
     EXPECT_GT(easeSineOut(0.5f), 0.5f);  // starts fast
 
     node->setOpacity(255);
-    node->runAction(Sequence::create({EaseSineIn::create(FadeTo::create(0.5f, 0)), CallFunc::create([&] {
-                                          node->setVisible(false);
-                                      })}));
+    node->runAction(Sequence::create(
+        {EaseSineIn::create(FadeTo::create(0.5f, 0)), CallFunc::create([&] { node->setVisible(false); })}));
     Director::shared().stepFrames(15);
     EXPECT_GT(node->getOpacity(), 128);  // sine-in: less than half-way after half the time
     Director::shared().stepFrames(15);

@@ -6,7 +6,8 @@ using engine::Log;
 
 TEST(Log, SinkGetsTagAndWholeMessageOfAnyLength) {
     std::vector<std::pair<std::string, std::string>> lines;
-    Log::setSink([&](const std::string& tag, const std::string& message) { lines.emplace_back(tag, message); });
+    Log::setSink(
+        [&](const std::string& tag, const std::string& message) { lines.emplace_back(tag, message); });
     std::string longText(2000, 'x');
     ENGINE_LOG("main", "score %d of %s", 42, "game");
     ENGINE_LOG("files", "%s!", longText.c_str());

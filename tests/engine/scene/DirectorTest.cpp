@@ -12,14 +12,14 @@ using namespace engine;
 namespace {
 
 class DirectorTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Director::shared().reset(); }
     Director& director = Director::shared();
 };
 
 // Records when it draws and when its captures finish.
 class FakeTarget : public RenderTarget {
-public:
+  public:
     std::vector<std::string>* log;
     bool wantsFrame() const override { return true; }
     void drawFrame(const DrawList&) override { log->push_back("draw"); }
@@ -37,11 +37,10 @@ TEST_F(DirectorTest, VisibleSizeFollowsTheWindowShapeWithFixedWidth) {
         bool narrow;
     };
     const Case cases[] = {
-        {640, 960, 480.0f, false},      // 2:3: exactly the design size, not narrow
+        {640, 960, 480.0f, false},        // 2:3: exactly the design size, not narrow
         {1080, 1920, 568.888916f, true},  // 9:16
         {768, 1024, 426.666656f, false},  // 3:4
-        {320, 480, 480.0f, false},
-        {640, 1136, 568.0f, true},
+        {320, 480, 480.0f, false},       {640, 1136, 568.0f, true},
     };
     director.setDesignResolutionSize(320, 480, ResolutionPolicy::FIXED_WIDTH);
     for (const auto& c : cases) {
@@ -50,7 +49,8 @@ TEST_F(DirectorTest, VisibleSizeFollowsTheWindowShapeWithFixedWidth) {
         EXPECT_FLOAT_EQ(visible.width, 320.0f);
         EXPECT_FLOAT_EQ(visible.height, c.visibleH) << c.windowW << "x" << c.windowH;
         // The game's narrow-screen rule: width / height below 2/3, in double precision.
-        bool narrow = static_cast<double>(visible.width) / static_cast<double>(visible.height) < 0.6666666666666666;
+        bool narrow =
+            static_cast<double>(visible.width) / static_cast<double>(visible.height) < 0.6666666666666666;
         EXPECT_EQ(narrow, c.narrow) << c.windowW << "x" << c.windowH;
     }
     EXPECT_EQ(director.getVisibleOrigin(), Vec2(0, 0));
@@ -87,8 +87,8 @@ TEST_F(DirectorTest, OneFrameRunsItsStagesInOrder) {
 
     director.stepFrame();
     director.setRenderTarget(nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"input", "touch", "actions", "action", "update", "hook", "draw", "draw",
-                                             "capture", "captures", "drain"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"input", "touch", "actions", "action", "update", "hook", "draw",
+                                             "draw", "capture", "captures", "drain"}));
 }
 
 TEST_F(DirectorTest, StoppedLoopRunsNothing) {

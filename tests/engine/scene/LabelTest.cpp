@@ -264,7 +264,7 @@ TEST(BitmapFontParse, QuotedValuesAndKerningsAreRead) {
     EXPECT_EQ(font->getKerning(84, 111), -4);
     EXPECT_EQ(font->getKerning(111, 84), 0);
     EXPECT_EQ(font->getKerningCount(), 1u);  // the zero and incomplete pairs are dropped
-    AutoreleasePool::shared().drain();  // the fonts were autoreleased
+    AutoreleasePool::shared().drain();       // the fonts were autoreleased
 }
 
 // [SECTION] Pixels

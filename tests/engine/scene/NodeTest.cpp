@@ -13,7 +13,7 @@ namespace {
 // Draws one untextured quad tagged with its name's first letter in the red channel, so a test can
 // read the drawing order straight from the draw list.
 class Marker : public Node {
-public:
+  public:
     static Marker* create(char id) {
         auto* m = new Marker(id);
         m->setContentSize(Size(10, 10));
@@ -26,7 +26,7 @@ public:
         for (auto& c : q.colors) c = Color4B(static_cast<uint8_t>(id_), 0, 0, opacity);
     }
 
-private:
+  private:
     explicit Marker(char id) : id_(id) {}
     char id_;
 };
@@ -40,7 +40,7 @@ std::string drawOrder(Node* root) {
 }
 
 class NodeTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Director::shared().reset(); }
 };
 
@@ -124,7 +124,7 @@ TEST_F(NodeTest, AutoreleasedNodeIsFreedAtFrameEndUnlessAParentHoldsIt) {
     std::size_t before = Ref::liveCount();
     Scene* scene = Scene::create();
     Director::shared().runWithScene(scene);
-    Node::create();                 // only the pool holds it
+    Node::create();                   // only the pool holds it
     scene->addChild(Node::create());  // the scene holds it
     EXPECT_EQ(Ref::liveCount(), before + 3);
     Director::shared().stepFrame();

@@ -7,7 +7,7 @@
 using namespace engine;
 
 class SettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
     testsupport::ScopedWritableDir dir;
     SettingsStore& store = SettingsStore::shared();
     FileUtils& files = FileUtils::shared();
@@ -52,7 +52,8 @@ TEST_F(SettingsStoreTest, NumbersConvertBetweenKinds) {
 }
 
 TEST_F(SettingsStoreTest, DamagedFileReadsAsEmpty) {
-    const char* damaged[] = {"", "{", "not json at all", "[1,2,3]", "\"text\"", "{\"a\":1,,}", "\xff\xfe\x00"};
+    const char* damaged[] = {"",         "{",           "not json at all", "[1,2,3]",
+                             "\"text\"", "{\"a\":1,,}", "\xff\xfe\x00"};
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(files.writeStringToFile(text, store.filePath()));
