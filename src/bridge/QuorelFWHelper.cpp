@@ -24,6 +24,16 @@ void send(const char* name, const Value& params = Value()) {
 
 void send(const char* name, ValueMap params) { send(name, Value(std::move(params))); }
 
+// A request that expects an answer: the caller's callback is registered under `callbackName`
+// first, then the request goes out naming that callback after its other parameters.
+void sendWithCallback(const char* name, const char* callbackName, ValueMap params,
+                      QuorelFWHelper::Callback callback, engine::Node* target) {
+    MessageBridge::shared().registerCallback(QuorelFWHelper::kCallbackGroup, callbackName,
+                                             std::move(callback), target);
+    params["callback"] = Value(callbackName);
+    send(name, std::move(params));
+}
+
 // A reply's number as a float without relying on an out-of-range conversion: hostile replies can
 // carry numbers far beyond float.
 float toFloat(const Value& value) {
@@ -93,12 +103,10 @@ void QuorelFWHelper::openLeaderboard(int leaderboard) {
 
 void QuorelFWHelper::getFriendsScoreAndNames(int leaderboard, Callback callback, engine::Node* target) {
     ENGINE_LOG(kTag, "getFriendsScoreAndNames");
-    MessageBridge::shared().registerCallback(kCallbackGroup, "getFriendsScoreCallback", std::move(callback),
-                                             target);
     ValueMap params;
     params["leaderboard"] = Value(leaderboard);
-    params["callback"] = Value("getFriendsScoreCallback");
-    send("getFriendsScoreAndNamesReceiver", std::move(params));
+    sendWithCallback("getFriendsScoreAndNamesReceiver", "getFriendsScoreCallback", std::move(params),
+                     std::move(callback), target);
 }
 
 void QuorelFWHelper::loadInterstitial() { send("loadInterstitial"); }
@@ -114,11 +122,7 @@ void QuorelFWHelper::displayBanner(bool bottom) {
 void QuorelFWHelper::hideBanner() { send("hideBanner"); }
 
 void QuorelFWHelper::getBannerH(Callback callback, engine::Node* target) {
-    MessageBridge::shared().registerCallback(kCallbackGroup, "getBannerHCallback", std::move(callback),
-                                             target);
-    ValueMap params;
-    params["callback"] = Value("getBannerHCallback");
-    send("getBannerH", std::move(params));
+    sendWithCallback("getBannerH", "getBannerHCallback", {}, std::move(callback), target);
 }
 
 void QuorelFWHelper::trackEvent(std::string category, std::string action) {
@@ -129,11 +133,7 @@ void QuorelFWHelper::trackEvent(std::string category, std::string action) {
 }
 
 void QuorelFWHelper::canShowAds(Callback callback, engine::Node* target) {
-    MessageBridge::shared().registerCallback(kCallbackGroup, "canShowAdsCallback", std::move(callback),
-                                             target);
-    ValueMap params;
-    params["callback"] = Value("canShowAdsCallback");
-    send("canShowAds", std::move(params));
+    sendWithCallback("canShowAds", "canShowAdsCallback", {}, std::move(callback), target);
 }
 
 void QuorelFWHelper::showIncentVideo() { send("showIncentVideo"); }
