@@ -1,15 +1,58 @@
 #include "engine/render/Texture.h"
 
-#include "engine/scene/Director.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine {
+
+namespace {
+
+bool allOpaque(const Image& image) {
+    if (image.empty()) return false;
+    if (image.channels == 3) return true;
+    if (image.channels != 4) return false;
+    const uint8_t* p = image.pixels.data();
+    const std::size_t n = image.pixels.size();
+    for (std::size_t i = 3; i < n; i += 4) {
+        if (p[i] != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoint, const std::string& path) {
     auto* texture = new Texture();
     texture->image_ = std::move(image);
+    texture->pixelsWide_ = texture->image_.width;
+    texture->pixelsHigh_ = texture->image_.height;
     texture->originalPixelSize_ = originalPixelSize;
     texture->pixelsPerPoint_ = pixelsPerPoint;
+    texture->contentScale_ = TextureCache::shared().getContentScale();
     texture->path_ = path;
+    texture->opaque_ = allOpaque(texture->image_);
+    texture->autorelease();
+    return texture;
+}
+
+Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int height, Size originalPixelSize,
+                               const std::string& path) {
+    if (!atlas || atlas->isAtlasRegion() || atlas->getPixelsWide() <= 0 || atlas->getPixelsHigh() <= 0)
+        return nullptr;
+    auto* texture = new Texture();
+    texture->atlas_ = atlas;
+    texture->pixelsWide_ = width;
+    texture->pixelsHigh_ = height;
+    texture->originalPixelSize_ = originalPixelSize;
+    texture->pixelsPerPoint_ = atlas->pixelsPerPoint_;
+    texture->contentScale_ = atlas->contentScale_;
+    texture->path_ = path;
+    texture->opaque_ = false;
+    const float w = static_cast<float>(atlas->getPixelsWide());
+    const float h = static_cast<float>(atlas->getPixelsHigh());
+    texture->u0_ = static_cast<float>(x) / w;
+    texture->u1_ = static_cast<float>(x + width) / w;
+    texture->v0_ = static_cast<float>(y) / h;
+    texture->v1_ = static_cast<float>(y + height) / h;
     texture->autorelease();
     return texture;
 }
@@ -17,7 +60,7 @@ Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoi
 Texture::~Texture() { releaseBackendHandle(); }
 
 Size Texture::getContentSize() const {
-    float scale = Director::shared().getContentScaleFactor();
+    float scale = TextureCache::shared().getContentScale();
     if (scale <= 0.0f) scale = 1.0f;
     return Size(originalPixelSize_.width / scale, originalPixelSize_.height / scale);
 }

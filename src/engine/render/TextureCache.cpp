@@ -1,28 +1,58 @@
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 #include "engine/base/Log.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/ImageResampler.h"
-#include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 
 namespace engine {
 
 namespace {
+
 constexpr const char* kTag = "texture";
+
+int nextPowerOfTwo(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
 }
+
+// Copies `image` into `atlas` at (x, y) and repeats its edge pixels `gutter` pixels outwards.
+void blitWithGutter(const Image& image, Image& atlas, int x, int y, int gutter) {
+    const std::size_t pitch = atlas.pitch();
+    for (int row = -gutter; row < image.height + gutter; ++row) {
+        const int sy = std::clamp(row, 0, image.height - 1);
+        uint8_t* out = atlas.pixels.data() + static_cast<std::size_t>(y + row) * pitch +
+                       static_cast<std::size_t>(x - gutter) * 4;
+        const uint8_t* in = image.pixelAt(0, sy);
+        for (int c = 0; c < gutter; ++c, out += 4) std::memcpy(out, in, 4);
+        std::memcpy(out, in, image.pitch());
+        out += image.pitch();
+        const uint8_t* last = image.pixelAt(image.width - 1, sy);
+        for (int c = 0; c < gutter; ++c, out += 4) std::memcpy(out, last, 4);
+    }
+}
+
+}  // namespace
 
 TextureCache& TextureCache::shared() {
     static TextureCache cache;
     return cache;
 }
 
-float TextureCache::targetPixelsPerPoint() {
-    Director& director = Director::shared();
-    if (RenderTarget* target = director.getRenderTarget()) return target->pixelsPerPoint();
-    return director.getPointToPixelScale();
+void TextureCache::setOutputScale(float contentScale, float pixelsPerPoint) {
+    contentScale_ = contentScale > 0.0f ? contentScale : 1.0f;
+    pixelsPerPoint_ = pixelsPerPoint > 0.0f ? pixelsPerPoint : 1.0f;
+}
+
+bool TextureCache::isCurrent(const Texture* texture) const {
+    return std::fabs(texture->getPixelsPerPoint() - pixelsPerPoint_) < 1e-4f &&
+           std::fabs(texture->getContentScale() - contentScale_) < 1e-4f;
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& file) const {
@@ -30,41 +60,154 @@ Texture* TextureCache::getTextureForKey(const std::string& file) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-Texture* TextureCache::addImage(const std::string& file) {
-    const float ppp = targetPixelsPerPoint();
-    auto it = textures_.find(file);
-    // A texture made for another output size (a test switching views) is made again.
-    if (it != textures_.end() && std::fabs(it->second->getPixelsPerPoint() - ppp) < 1e-4f) {
-        return it->second.get();
-    }
-
-    std::string path = file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
-    Image image;
+bool TextureCache::load(const std::string& file, std::string& path, Image& image, Size& original) {
+    path = file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
     if (path.empty() || !ImageCodec::shared().decode(path, image)) {
         if (reportedMissing_.insert(file).second) {
             ENGINE_LOG(kTag, "cannot load image \"%s\"%s", file.c_str(), path.empty() ? " (not found)" : "");
         }
-        return nullptr;
+        return false;
     }
     ++decodeCount_;
-
-    Size original(static_cast<float>(image.width), static_cast<float>(image.height));
-    float contentScale = Director::shared().getContentScaleFactor();
-    if (contentScale <= 0.0f) contentScale = 1.0f;
+    original = Size(static_cast<float>(image.width), static_cast<float>(image.height));
     // Only ever shrink: drawing a small picture larger is the renderer's job, and costs no memory.
-    float factor = ppp / contentScale;
+    const float factor = pixelsPerPoint_ / contentScale_;
     if (factor < 1.0f) {
         int w = std::max(1, static_cast<int>(std::lround(image.width * factor)));
         int h = std::max(1, static_cast<int>(std::lround(image.height * factor)));
         if (w != image.width || h != image.height) image = ImageResampler::resizeArea(image, w, h);
     }
-    Texture* texture = Texture::create(std::move(image), original, ppp, path);
+    return true;
+}
+
+Texture* TextureCache::addImage(const std::string& file) {
+    auto it = textures_.find(file);
+    // A texture made for another output size (a test switching views) is made again.
+    if (it != textures_.end()) {
+        if (isCurrent(it->second.get())) return it->second.get();
+        auto group = atlasOf_.find(file);
+        if (group != atlasOf_.end()) {
+            addAtlas(std::vector<std::string>(atlasFiles_[group->second]));
+            if (Texture* texture = getTextureForKey(file); texture && isCurrent(texture)) return texture;
+        }
+    }
+
+    std::string path;
+    Image image;
+    Size original;
+    if (!load(file, path, image, original)) return nullptr;
+    Texture* texture = Texture::create(std::move(image), original, pixelsPerPoint_, path);
     textures_[file] = texture;
     return texture;
 }
 
+Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
+    struct Entry {
+        std::string file, path;
+        Image image;
+        Size original;
+        int x = 0, y = 0;
+    };
+    std::vector<Entry> entries;
+    for (const std::string& file : files) {
+        if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; }))
+            continue;
+        Entry entry;
+        entry.file = file;
+        if (!load(file, entry.path, entry.image, entry.original)) continue;
+        entries.push_back(std::move(entry));
+    }
+
+    // Shelf packing, tallest first, into the narrowest power-of-two square-ish sheet that holds
+    // them. Powers of two keep region edges exact in texture coordinates.
+    const int g = kAtlasGutter;
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[a].image.height > entries[b].image.height;
+    });
+    std::vector<std::size_t> packed;
+    std::vector<std::size_t> alone;
+    long long area = 0;
+    int widest = 0;
+    for (std::size_t i : order) {
+        const Image& image = entries[i].image;
+        if (image.width + 2 * g > kMaxAtlasSide || image.height + 2 * g > kMaxAtlasSide) {
+            alone.push_back(i);
+            continue;
+        }
+        area += static_cast<long long>(image.width + 2 * g) * (image.height + 2 * g);
+        widest = std::max(widest, image.width + 2 * g);
+        packed.push_back(i);
+    }
+    int sheetWidth =
+        nextPowerOfTwo(std::max(widest, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area))))));
+    int sheetHeight = 0;
+    std::vector<std::size_t> placed;
+    for (;;) {
+        int x = 0, y = 0, shelf = 0;
+        placed.clear();
+        for (std::size_t i : packed) {
+            Entry& e = entries[i];
+            const int w = e.image.width + 2 * g, h = e.image.height + 2 * g;
+            if (x + w > sheetWidth) {
+                y += shelf;
+                x = 0;
+                shelf = 0;
+            }
+            if (y + h > kMaxAtlasSide) break;
+            e.x = x + g;
+            e.y = y + g;
+            x += w;
+            shelf = std::max(shelf, h);
+            placed.push_back(i);
+        }
+        sheetHeight = y + shelf;
+        if (placed.size() == packed.size() || sheetWidth >= kMaxAtlasSide) break;
+        sheetWidth *= 2;
+    }
+    for (std::size_t i = placed.size(); i < packed.size(); ++i) alone.push_back(packed[i]);
+
+    for (std::size_t i : alone) {
+        Entry& e = entries[i];
+        textures_[e.file] = Texture::create(std::move(e.image), e.original, pixelsPerPoint_, e.path);
+        atlasOf_.erase(e.file);
+    }
+    if (placed.empty()) return nullptr;
+
+    Image sheet;
+    sheet.width = sheetWidth;
+    sheet.height = nextPowerOfTwo(sheetHeight);
+    sheet.channels = 4;
+    sheet.pixels.assign(sheet.pitch() * static_cast<std::size_t>(sheet.height), 0);
+    for (std::size_t i : placed) {
+        const Entry& e = entries[i];
+        blitWithGutter(e.image, sheet, e.x, e.y, g);
+    }
+    const Size sheetSize(static_cast<float>(sheet.width), static_cast<float>(sheet.height));
+    Texture* atlas = Texture::create(std::move(sheet), sheetSize, pixelsPerPoint_);
+
+    std::size_t groupIndex = atlasFiles_.size();
+    std::vector<std::string> group;
+    for (std::size_t i : placed) group.push_back(entries[i].file);
+    // The same files asked for again (a new output size) reuse their group's slot.
+    for (std::size_t k = 0; k < atlasFiles_.size(); ++k) {
+        if (atlasFiles_[k] == files) groupIndex = k;
+    }
+    if (groupIndex == atlasFiles_.size()) atlasFiles_.push_back(files);
+    for (std::size_t i : placed) {
+        const Entry& e = entries[i];
+        textures_[e.file] =
+            Texture::createRegion(atlas, e.x, e.y, e.image.width, e.image.height, e.original, e.path);
+        atlasOf_[e.file] = groupIndex;
+    }
+    return atlas;
+}
+
 void TextureCache::removeAllTextures() {
     textures_.clear();
+    atlasOf_.clear();
+    atlasFiles_.clear();
     reportedMissing_.clear();
 }
 

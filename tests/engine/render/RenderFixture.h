@@ -12,6 +12,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Color.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
@@ -87,6 +88,7 @@ class RenderTest : public ::testing::Test {
     static constexpr float kContentScale = 5.0f;
 
     void SetUp() override {
+        engine::ImageCodec::install(std::make_unique<engine::SdlImageCodec>());
         engine::Director& director = engine::Director::shared();
         director.reset();
         director.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FIXED_WIDTH);
@@ -106,6 +108,7 @@ class RenderTest : public ::testing::Test {
         engine::TextureCache::shared().removeAllTextures();
         engine::FileUtils::shared().setAssetSearchPaths(savedPaths_);
         engine::Director::shared().setContentScaleFactor(1.0f);
+        engine::ImageCodec::install(nullptr);
     }
 
     // Writes a w x h PNG whose pixels come from `pixel(x, y)` (y from the top).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/input/EventDispatcher.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
@@ -35,6 +36,7 @@ inline const char* name(engine::ui::TouchEventType type) {
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        engine::ImageCodec::install(std::make_unique<engine::SdlImageCodec>());
         engine::Director& director = engine::Director::shared();
         director.reset();
         director.setContentScaleFactor(5.0f);
@@ -49,6 +51,7 @@ class UiTest : public ::testing::Test {
         engine::TextureCache::shared().removeAllTextures();
         engine::FileUtils::shared().setAssetSearchPaths(savedPaths_);
         engine::Director::shared().setContentScaleFactor(1.0f);
+        engine::ImageCodec::install(nullptr);
     }
 
     // A w x h pixel image of one colour (w / 5 x h / 5 points).

@@ -10,8 +10,10 @@
 #include "engine/audio/SoundEngine.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/platform/sdl/SdlSoundEngine.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/View.h"
@@ -73,6 +75,11 @@ bool SdlPlatform::open(const Options& options) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) ENGINE_LOG(kTag, "renderer: %s", info.name);
 
+    // Images are read with SDL2_image unless the caller installed a codec of its own.
+    if (!ImageCodec::isInstalled()) {
+        ImageCodec::install(std::make_unique<SdlImageCodec>());
+        installedCodec_ = true;
+    }
     target_ = std::make_unique<SdlRenderTarget>(renderer_, SdlRenderTarget::Mode::EVERY_FRAME);
     int pw = w, ph = h;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
@@ -86,6 +93,9 @@ void SdlPlatform::close() {
     Director& director = Director::shared();
     if (target_ && director.getRenderTarget() == target_.get()) director.setRenderTarget(nullptr);
     target_.reset();
+    // After the target: its capture queue used the codec.
+    if (installedCodec_) ImageCodec::install(nullptr);
+    installedCodec_ = false;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);

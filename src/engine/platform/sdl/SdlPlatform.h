@@ -63,6 +63,7 @@ class SdlPlatform {
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderTarget> target_;
     bool ownsVideo_ = false;
+    bool installedCodec_ = false;
     bool quitRequested_ = false;
     bool inBackground_ = false;
     bool mouseDown_ = false;
