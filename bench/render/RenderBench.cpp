@@ -14,6 +14,7 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
@@ -303,6 +304,7 @@ BENCHMARK_CAPTURE(BM_Untextured, no_texture, false)->Arg(500)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_Untextured, white_texture, true)->Arg(500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    ImageCodec::install(std::make_unique<SdlImageCodec>());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

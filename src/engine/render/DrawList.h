@@ -18,6 +18,10 @@ struct DrawQuad {
     Vec2 uv[4];
     Color4B colors[4];  // per corner; alpha already includes the displayed opacity
     int clip = -1;      // index into DrawList::clips, -1 for none
+    // Set when every texel the quad reads is `flatColor` (a one-pixel dot stretched into confetti):
+    // a renderer that fills faster than it samples may draw it untextured, tinted by that colour.
+    bool flat = false;
+    Color4B flatColor;
 };
 
 // The frame flattened to a backend-neutral list, in drawing order.

@@ -18,6 +18,20 @@ bool allOpaque(const Image& image) {
     return true;
 }
 
+// Whether every pixel of the rectangle is one colour; the colour if so.
+bool oneColour(const Image& image, int x, int y, int width, int height, Color4B& colour) {
+    if (image.empty() || image.channels != 4 || width <= 0 || height <= 0) return false;
+    const uint8_t* first = image.pixelAt(x, y);
+    for (int row = y; row < y + height; ++row) {
+        const uint8_t* p = image.pixelAt(x, row);
+        for (int i = 0; i < width; ++i, p += 4) {
+            if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2] || p[3] != first[3]) return false;
+        }
+    }
+    colour = Color4B(first[0], first[1], first[2], first[3]);
+    return true;
+}
+
 }  // namespace
 
 Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoint, const std::string& path) {
@@ -30,6 +44,8 @@ Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoi
     texture->contentScale_ = TextureCache::shared().getContentScale();
     texture->path_ = path;
     texture->opaque_ = allOpaque(texture->image_);
+    texture->solid_ =
+        oneColour(texture->image_, 0, 0, texture->image_.width, texture->image_.height, texture->solidColor_);
     texture->autorelease();
     return texture;
 }
@@ -47,6 +63,7 @@ Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int heig
     texture->contentScale_ = atlas->contentScale_;
     texture->path_ = path;
     texture->opaque_ = false;
+    texture->solid_ = oneColour(atlas->image_, x, y, width, height, texture->solidColor_);
     const float w = static_cast<float>(atlas->getPixelsWide());
     const float h = static_cast<float>(atlas->getPixelsHigh());
     texture->u0_ = static_cast<float>(x) / w;

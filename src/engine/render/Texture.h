@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Image.h"
@@ -52,6 +53,9 @@ class Texture : public Ref {
     const std::string& getPath() const { return path_; }
     // True when every pixel is opaque: the renderer may then skip blending.
     bool isOpaque() const { return opaque_; }
+    // True when every pixel has one colour, `getSolidColor()`.
+    bool isSolid() const { return solid_; }
+    Color4B getSolidColor() const { return solidColor_; }
 
     // What the renderer draws: the atlas for a region, else the texture itself.
     const Texture* getDrawnTexture() const { return atlas_ ? atlas_.get() : this; }
@@ -74,6 +78,8 @@ class Texture : public Ref {
     float contentScale_ = 1.0f;
     std::string path_;
     bool opaque_ = false;
+    bool solid_ = false;
+    Color4B solidColor_;
     RefPtr<Texture> atlas_;
     float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
     mutable BackendHandle backend_;

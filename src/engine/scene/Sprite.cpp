@@ -111,6 +111,8 @@ void Sprite::draw(DrawList& list, const AffineTransform& nodeToWorld, uint8_t di
     quad.uv[3] = texture->atlasUv(u0, v0);
     const Color4B color(displayedColor, displayedOpacity);
     for (auto& c : quad.colors) c = color;
+    quad.flat = texture->isSolid();
+    quad.flatColor = texture->getSolidColor();
 }
 
 }  // namespace engine

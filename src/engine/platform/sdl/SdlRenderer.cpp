@@ -28,6 +28,18 @@ bool wholeTexel(float uv, int size) {
 // axis-aligned quad of one colour, upright (top-left corner at the top left), inside the output
 // and its clip rectangle (the copy clips by shrinking the source rectangle, which a picture of
 // a pixel or two cannot survive), reading whole texels (the copy reads an integer rectangle).
+const DrawQuad& SdlRenderer::untextured(const DrawQuad& quad, DrawQuad& out) {
+    out = quad;
+    out.texture = nullptr;
+    out.flat = false;
+    auto times = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+    for (Color4B& c : out.colors) {
+        c = Color4B(times(c.r, quad.flatColor.r), times(c.g, quad.flatColor.g), times(c.b, quad.flatColor.b),
+                    times(c.a, quad.flatColor.a));
+    }
+    return out;
+}
+
 bool SdlRenderer::copiesExactly(const DrawQuad& quad, const SDL_Vertex* v, const Texture* texture,
                                 const PixelRect* clip, int width, int height) {
     if (v[0].position.x != v[3].position.x || v[1].position.x != v[2].position.x ||
@@ -205,8 +217,12 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
     bool batchOpaque = false;
     batchQuads_ = 0;
     auto clip = [this](int index) { return index < 0 ? nullptr : &clips_[static_cast<std::size_t>(index)]; };
-    for (const DrawQuad& quad : list.quads) {
-        if (quad.clip >= 0 && clips_[static_cast<std::size_t>(quad.clip)].w <= 0) continue;
+    for (const DrawQuad& listed : list.quads) {
+        if (listed.clip >= 0 && clips_[static_cast<std::size_t>(listed.clip)].w <= 0) continue;
+        // The software renderer fills a triangle several times faster than it samples one, so a
+        // quad of one colour of texture (confetti from a white dot) is drawn as that colour.
+        const bool fill = software_ && listed.flat;
+        const DrawQuad& quad = fill ? untextured(listed, flatQuad_) : listed;
         const bool opaque = quad.texture && quad.texture->isOpaque() && quad.colors[0].a == 255 &&
                             quad.colors[1].a == 255 && quad.colors[2].a == 255 && quad.colors[3].a == 255;
         if (batchQuads_ > 0 &&

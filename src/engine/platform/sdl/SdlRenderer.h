@@ -8,6 +8,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Ref.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Image.h"
 
 struct SDL_Renderer;
@@ -17,7 +18,6 @@ struct SDL_Vertex;
 namespace engine {
 
 class DrawList;
-struct DrawQuad;
 class Texture;
 
 // Draws a DrawList with an SDL_Renderer: the one drawing path of the window and of the offscreen
@@ -56,12 +56,14 @@ class SdlRenderer {
     void flush(SDL_Texture* texture, int clip, bool opaque);
     static void releaseHandle(void* owner, void* handle, const Texture* texture);
     struct PixelRect;
+    static const DrawQuad& untextured(const DrawQuad& quad, DrawQuad& out);
     static bool copiesExactly(const DrawQuad& quad, const SDL_Vertex* v, const Texture* texture,
                               const PixelRect* clip, int width, int height);
 
     SDL_Renderer* renderer_;
     std::uint32_t textureFormat_;
     bool software_ = false;
+    DrawQuad flatQuad_;
     Stats stats_;
     // Textures whose slot holds our copy.
     std::set<const Texture*> uploaded_;
