@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/actions/Actions.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/BitmapFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerGradient.h"
@@ -43,6 +46,18 @@ Node* makeTile(int number) {
     label->setColor(kTextColors[number - 1]);
     tile->addChild(label);
     return tile;
+}
+
+// Every picture of the screen, decoded side by side before it is built, so its first frame does
+// not stop for them; a tile's face and number come from one atlas, so the board draws in one batch.
+void loadPictures() {
+    auto& textures = TextureCache::shared();
+    std::vector<std::string> board = {"tile_rounded.png"};
+    if (BitmapFont* font = BitmapFont::getOrLoad(kFont)) board.push_back(font->getPagePath(0));
+    std::vector<std::string> all = board;
+    all.insert(all.end(), {"numora.png", "button_new_game.png"});
+    textures.preload(all);
+    textures.addAtlas(board);
 }
 
 void buildPreview(Scene* scene) {
@@ -123,6 +138,7 @@ bool PreviewApplication::applicationDidFinishLaunching() {
     director.setContentScaleFactor(5.0f);
     director.setAnimationInterval(1.0 / 60.0);
     Scene* scene = Scene::create();
+    loadPictures();
     buildPreview(scene);
     director.runWithScene(scene);
     fwHelper.initCallbacks();

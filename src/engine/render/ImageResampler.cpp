@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace engine {
 
 namespace {
+
+// Source pixels a band of rows must have before another thread is worth starting.
+constexpr long long kPixelsPerBand = 512 * 1024;
 
 // For each target index, the source indices it covers and their weights (summing to 1), flat:
 // target t reads `count[t]` sources from `first[t]`, weights from `offset[t]` in `weights`.
@@ -58,27 +63,15 @@ void resampleRow(const Image& source, int y, const Taps& xTaps, std::vector<floa
     }
 }
 
-}  // namespace
-
-// Two passes, streamed a row at a time: each source row is shrunk across once, and every target
-// row sums the few source rows it covers. Memory is two rows of floats, whatever the image size.
-Image ImageResampler::resizeArea(const Image& source, int width, int height) {
-    width = std::max(1, width);
-    height = std::max(1, height);
-    Image out;
-    out.width = width;
-    out.height = height;
-    out.channels = 4;
-    out.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    if (source.empty()) return out;
-
-    const Taps xTaps = buildTaps(source.width, width);
-    const Taps yTaps = buildTaps(source.height, height);
-    const std::size_t rowFloats = static_cast<std::size_t>(width) * 4;
+// Target rows [firstRow, endRow): each source row they cover is shrunk across once, and every
+// target row sums the few source rows it covers. Two rows of floats, whatever the image size.
+void resampleRows(const Image& source, const Taps& xTaps, const Taps& yTaps, int firstRow, int endRow,
+                  Image& out) {
+    const std::size_t rowFloats = xTaps.first.size() * 4;
     std::vector<float> row(rowFloats);
     std::vector<float> acc(rowFloats);
     int rowInBuffer = -1;
-    for (int y = 0; y < height; ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
         const auto ty = static_cast<std::size_t>(y);
         std::fill(acc.begin(), acc.end(), 0.0f);
         for (int k = 0; k < yTaps.count[ty]; ++k) {
@@ -93,8 +86,8 @@ Image ImageResampler::resizeArea(const Image& source, int width, int height) {
         }
         // Back to straight alpha.
         uint8_t* o = &out.pixels[ty * rowFloats];
-        for (int x = 0; x < width; ++x, o += 4) {
-            const float* a = &acc[static_cast<std::size_t>(x) * 4];
+        for (std::size_t x = 0; x < rowFloats; x += 4, o += 4) {
+            const float* a = &acc[x];
             const float alpha = a[3];
             const float unpremul = alpha > 0.0f ? 255.0f / alpha : 0.0f;
             for (int c = 0; c < 3; ++c) {
@@ -103,6 +96,39 @@ Image ImageResampler::resizeArea(const Image& source, int width, int height) {
             o[3] = static_cast<uint8_t>(std::clamp(std::lround(alpha), 0L, 255L));
         }
     }
+}
+
+}  // namespace
+
+Image ImageResampler::resizeArea(const Image& source, int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.channels = 4;
+    out.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    if (source.empty()) return out;
+
+    const Taps xTaps = buildTaps(source.width, width);
+    const Taps yTaps = buildTaps(source.height, height);
+    // A large picture (a font page) is cut into bands of target rows shrunk side by side; each
+    // row comes out the same whichever band it is in.
+    const long long pixels = static_cast<long long>(source.width) * source.height;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = static_cast<int>(std::min<long long>({cores, 4, height, pixels / kPixelsPerBand + 1}));
+    if (bands <= 1) {
+        resampleRows(source, xTaps, yTaps, 0, height, out);
+        return out;
+    }
+    std::vector<std::thread> workers;
+    for (int b = 1; b < bands; ++b) {
+        workers.emplace_back([&, b] {
+            resampleRows(source, xTaps, yTaps, height * b / bands, height * (b + 1) / bands, out);
+        });
+    }
+    resampleRows(source, xTaps, yTaps, 0, height / bands, out);
+    for (std::thread& worker : workers) worker.join();
     return out;
 }
 

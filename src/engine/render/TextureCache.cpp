@@ -1,9 +1,11 @@
 #include "engine/render/TextureCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/render/ImageCodec.h"
@@ -60,18 +62,14 @@ Texture* TextureCache::getTextureForKey(const std::string& file) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-bool TextureCache::load(const std::string& file, std::string& path, Image& image, Size& original) {
-    path = file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
-    if (path.empty() || !ImageCodec::shared().decode(path, image)) {
-        if (reportedMissing_.insert(file).second) {
-            ENGINE_LOG(kTag, "cannot load image \"%s\"%s", file.c_str(), path.empty() ? " (not found)" : "");
-        }
-        return false;
-    }
-    ++decodeCount_;
-    original = Size(static_cast<float>(image.width), static_cast<float>(image.height));
+namespace {
+
+// Decodes a file and shrinks it to `factor` of its size (never enlarges). Safe on any thread.
+bool decodeAndShrink(const std::string& path, float factor, Image& image, int& width, int& height) {
+    if (!ImageCodec::shared().decode(path, image)) return false;
+    width = image.width;
+    height = image.height;
     // Only ever shrink: drawing a small picture larger is the renderer's job, and costs no memory.
-    const float factor = pixelsPerPoint_ / contentScale_;
     if (factor < 1.0f) {
         int w = std::max(1, static_cast<int>(std::lround(image.width * factor)));
         int h = std::max(1, static_cast<int>(std::lround(image.height * factor)));
@@ -80,43 +78,100 @@ bool TextureCache::load(const std::string& file, std::string& path, Image& image
     return true;
 }
 
+}  // namespace
+
+std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::string>& files) {
+    std::vector<Loaded> loaded;
+    for (const std::string& file : files) {
+        if (std::any_of(loaded.begin(), loaded.end(), [&](const Loaded& l) { return l.file == file; }))
+            continue;
+        Loaded entry;
+        entry.file = file;
+        // Already loaded on its own for this output (preloaded, then packed): copied, not decoded.
+        const Texture* cached = getTextureForKey(file);
+        if (cached && isCurrent(cached) && !cached->isAtlasRegion()) {
+            entry.path = cached->getPath();
+            entry.image = cached->getImage();
+            entry.originalWidth = static_cast<int>(cached->getOriginalPixelSize().width);
+            entry.originalHeight = static_cast<int>(cached->getOriginalPixelSize().height);
+            entry.ok = entry.reused = true;
+        } else {
+            entry.path = file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
+        }
+        loaded.push_back(std::move(entry));
+    }
+    // Several files decode side by side: a screen's pictures then cost about the slowest of them,
+    // not their sum (a font page alone is most of a start).
+    const float factor = pixelsPerPoint_ / contentScale_;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < loaded.size(); i = next++) {
+            Loaded& l = loaded[i];
+            if (l.reused) continue;
+            l.ok = !l.path.empty() &&
+                   decodeAndShrink(l.path, factor, l.image, l.originalWidth, l.originalHeight);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(
+        {loaded.size(), std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back([&] {
+            work();
+            ImageCodec::shared().releaseThreadState();
+        });
+    }
+    work();
+    for (std::thread& worker : workers) worker.join();
+
+    for (Loaded& l : loaded) {
+        if (l.reused) continue;
+        if (!l.ok) {
+            if (reportedMissing_.insert(l.file).second) {
+                ENGINE_LOG(kTag, "cannot load image \"%s\"%s", l.file.c_str(),
+                           l.path.empty() ? " (not found)" : "");
+            }
+            continue;
+        }
+        ++decodeCount_;
+    }
+    return loaded;
+}
+
+void TextureCache::preload(const std::vector<std::string>& files) {
+    std::vector<std::string> wanted;
+    std::set<std::size_t> staleAtlases;
+    for (const std::string& file : files) {
+        const Texture* cached = getTextureForKey(file);
+        if (cached && isCurrent(cached)) continue;
+        auto group = atlasOf_.find(file);
+        if (group != atlasOf_.end())
+            staleAtlases.insert(group->second);
+        else
+            wanted.push_back(file);
+    }
+    // An atlas made for another output size is made again, whole.
+    for (std::size_t group : staleAtlases) addAtlas(std::vector<std::string>(atlasFiles_[group]));
+    for (Loaded& l : loadAll(wanted)) {
+        if (!l.ok) continue;
+        textures_[l.file] = Texture::create(std::move(l.image), l.original(), pixelsPerPoint_, l.path);
+    }
+}
+
 Texture* TextureCache::addImage(const std::string& file) {
     auto it = textures_.find(file);
+    if (it != textures_.end() && isCurrent(it->second.get())) return it->second.get();
     // A texture made for another output size (a test switching views) is made again.
-    if (it != textures_.end()) {
-        if (isCurrent(it->second.get())) return it->second.get();
-        auto group = atlasOf_.find(file);
-        if (group != atlasOf_.end()) {
-            addAtlas(std::vector<std::string>(atlasFiles_[group->second]));
-            if (Texture* texture = getTextureForKey(file); texture && isCurrent(texture)) return texture;
-        }
-    }
-
-    std::string path;
-    Image image;
-    Size original;
-    if (!load(file, path, image, original)) return nullptr;
-    Texture* texture = Texture::create(std::move(image), original, pixelsPerPoint_, path);
-    textures_[file] = texture;
-    return texture;
+    preload({file});
+    it = textures_.find(file);
+    return it != textures_.end() && isCurrent(it->second.get()) ? it->second.get() : nullptr;
 }
 
 Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
-    struct Entry {
-        std::string file, path;
-        Image image;
-        Size original;
-        int x = 0, y = 0;
-    };
-    std::vector<Entry> entries;
-    for (const std::string& file : files) {
-        if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; }))
-            continue;
-        Entry entry;
-        entry.file = file;
-        if (!load(file, entry.path, entry.image, entry.original)) continue;
-        entries.push_back(std::move(entry));
-    }
+    // Files that fail now are no longer part of the atlas.
+    for (const std::string& file : files) atlasOf_.erase(file);
+    std::vector<Loaded> entries = loadAll(files);
+    std::erase_if(entries, [](const Loaded& l) { return !l.ok; });
 
     // Shelf packing, tallest first, into the narrowest power-of-two square-ish sheet that holds
     // them. Powers of two keep region edges exact in texture coordinates.
@@ -148,7 +203,7 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
         int x = 0, y = 0, shelf = 0;
         placed.clear();
         for (std::size_t i : packed) {
-            Entry& e = entries[i];
+            Loaded& e = entries[i];
             const int w = e.image.width + 2 * g, h = e.image.height + 2 * g;
             if (x + w > sheetWidth) {
                 y += shelf;
@@ -169,8 +224,8 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     for (std::size_t i = placed.size(); i < packed.size(); ++i) alone.push_back(packed[i]);
 
     for (std::size_t i : alone) {
-        Entry& e = entries[i];
-        textures_[e.file] = Texture::create(std::move(e.image), e.original, pixelsPerPoint_, e.path);
+        Loaded& e = entries[i];
+        textures_[e.file] = Texture::create(std::move(e.image), e.original(), pixelsPerPoint_, e.path);
         atlasOf_.erase(e.file);
     }
     if (placed.empty()) return nullptr;
@@ -181,7 +236,7 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     sheet.channels = 4;
     sheet.pixels.assign(sheet.pitch() * static_cast<std::size_t>(sheet.height), 0);
     for (std::size_t i : placed) {
-        const Entry& e = entries[i];
+        const Loaded& e = entries[i];
         blitWithGutter(e.image, sheet, e.x, e.y, g);
     }
     const Size sheetSize(static_cast<float>(sheet.width), static_cast<float>(sheet.height));
@@ -196,9 +251,9 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     }
     if (groupIndex == atlasFiles_.size()) atlasFiles_.push_back(files);
     for (std::size_t i : placed) {
-        const Entry& e = entries[i];
+        const Loaded& e = entries[i];
         textures_[e.file] =
-            Texture::createRegion(atlas, e.x, e.y, e.image.width, e.image.height, e.original, e.path);
+            Texture::createRegion(atlas, e.x, e.y, e.image.width, e.image.height, e.original(), e.path);
         atlasOf_[e.file] = groupIndex;
     }
     return atlas;

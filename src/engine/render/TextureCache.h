@@ -27,6 +27,9 @@ class TextureCache {
     // and left out; one too large for an atlas is loaded on its own. Returns the atlas (kept by
     // the cache), or null when nothing could be packed.
     Texture* addAtlas(const std::vector<std::string>& files);
+    // Loads the files now that are not loaded yet, several at a time (a screen's pictures before
+    // its first frame). Missing files are logged, as by addImage().
+    void preload(const std::vector<std::string>& files);
     // The cached texture, or null; never loads.
     Texture* getTextureForKey(const std::string& file) const;
     void removeAllTextures();
@@ -49,9 +52,23 @@ class TextureCache {
 
   private:
     TextureCache() = default;
+    // Threads that decode at once.
+    static constexpr std::size_t kLoadThreads = 4;
+
+    struct Loaded {
+        std::string file, path;
+        Image image;
+        int originalWidth = 0, originalHeight = 0;
+        bool ok = false;
+        bool reused = false;  // copied from the cache, not decoded
+        int x = 0, y = 0;     // place in an atlas
+        Size original() const {
+            return Size(static_cast<float>(originalWidth), static_cast<float>(originalHeight));
+        }
+    };
     bool isCurrent(const Texture* texture) const;
-    // Decodes and shrinks one file; false (logged once) when it cannot be read.
-    bool load(const std::string& file, std::string& path, Image& image, Size& original);
+    // Decodes and shrinks the files (each once), several side by side; logs those that fail.
+    std::vector<Loaded> loadAll(const std::vector<std::string>& files);
 
     std::map<std::string, RefPtr<Texture>> textures_;  // by asset name as asked
     std::map<std::string, std::size_t> atlasOf_;       // asset name -> index into atlasFiles_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/DrawList.h"
 #include "engine/render/TextureCache.h"
@@ -59,7 +60,13 @@ const Texture* LayerGradient::gradientTexture(const Size& size, float pixelsPerP
     uint8_t* out = image.pixels.data();
     for (int py = 0; py < height; ++py) {
         const float y = size.height * (1.0f - (static_cast<float>(py) + 0.5f) / static_cast<float>(height));
+        uint8_t* row = out;
         for (int px = 0; px < width; ++px, out += 4) {
+            // Across a row the colour changes only if the direction has a sideways part.
+            if (px > 0 && direction_.x == 0.0f) {
+                std::memcpy(out, row, 4);
+                continue;
+            }
             const float x = size.width * (static_cast<float>(px) + 0.5f) / static_cast<float>(width);
             const float t = span > 0.0f ? (x * direction_.x + y * direction_.y - lo) / span : 0.0f;
             out[0] = mix(start_.r, end_.r, t);

@@ -62,10 +62,17 @@ bool SdlPlatform::open(const Options& options) {
         std::fprintf(stderr, "numora: cannot open a window (%s)\n", SDL_GetError());
         return false;
     }
+    // SDL's software renderer draws into the window's surface, which SDL would show through a
+    // GL texture of its own by default: a second copy of every frame, and a GL context's memory,
+    // for nothing. Shown directly it is cheaper, unless the user asked otherwise.
+    const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (options.softwareRenderer || (renderDriver && SDL_strcasecmp(renderDriver, "software") == 0))
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!options.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) {
         if (!options.softwareRenderer)
             ENGINE_LOG(kTag, "no GPU renderer (%s); drawing in software", SDL_GetError());
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) {
