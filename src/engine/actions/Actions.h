@@ -13,6 +13,7 @@ namespace engine {
 // Waits; its end is what a sequence uses to time the next action.
 class DelayTime : public IntervalAction {
   public:
+    friend class Factory;
     static DelayTime* create(float duration);
     void update(float) override {}
 
@@ -23,6 +24,7 @@ class DelayTime : public IntervalAction {
 // Calls a function once, on the main thread, inside the frame.
 class CallFunc : public InstantAction {
   public:
+    friend class Factory;
     static CallFunc* create(std::function<void()> function);
     void execute() override;
 
@@ -36,6 +38,7 @@ class CallFunc : public InstantAction {
 // delay ends.
 class Sequence : public Action {
   public:
+    friend class Factory;
     static Sequence* create(std::initializer_list<Action*> actions);
     static Sequence* create(const std::vector<Action*>& actions);
     ~Sequence() override;
@@ -57,6 +60,7 @@ class Sequence : public Action {
 // Runs actions side by side; done when all are.
 class Spawn : public Action {
   public:
+    friend class Factory;
     static Spawn* create(std::initializer_list<Action*> actions);
     ~Spawn() override;
     void startWithTarget(Node* target) override;
@@ -73,6 +77,7 @@ class Spawn : public Action {
 
 class MoveTo : public IntervalAction {
   public:
+    friend class Factory;
     static MoveTo* create(float duration, const Vec2& position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -85,6 +90,7 @@ class MoveTo : public IntervalAction {
 
 class MoveBy : public IntervalAction {
   public:
+    friend class Factory;
     static MoveBy* create(float duration, const Vec2& delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -97,6 +103,7 @@ class MoveBy : public IntervalAction {
 
 class ScaleTo : public IntervalAction {
   public:
+    friend class Factory;
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* create(float duration, float scaleX, float scaleY);
     void startWithTarget(Node* target) override;
@@ -109,6 +116,7 @@ class ScaleTo : public IntervalAction {
 
 class FadeTo : public IntervalAction {
   public:
+    friend class Factory;
     static FadeTo* create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -138,6 +146,7 @@ class EaseAction : public IntervalAction {
 
 class EaseSineIn : public EaseAction {
   public:
+    friend class Factory;
     static EaseSineIn* create(IntervalAction* inner);
 
   private:
@@ -146,6 +155,7 @@ class EaseSineIn : public EaseAction {
 
 class EaseSineOut : public EaseAction {
   public:
+    friend class Factory;
     static EaseSineOut* create(IntervalAction* inner);
 
   private:
