@@ -207,9 +207,7 @@ Rect Node::getBoundingBox() const {
 // [SECTION] Actions
 
 Action* Node::runAction(Action* action) {
-    if (!action) return nullptr;
-    ActionManager::shared().addAction(action, this);
-    return action;
+    return ActionManager::shared().addAction(action, this) ? action : nullptr;
 }
 
 void Node::stopAllActions() { ActionManager::shared().removeAllActionsFromTarget(this); }

@@ -109,6 +109,8 @@ class Node : public Ref {
     Rect getBoundingBox() const;
 
     // [SECTION] Actions
+    // Starts the action on this node and returns it; null when it is refused (an action that is
+    // already running, here or elsewhere, or that ran before: one log line).
     Action* runAction(Action* action);
     void stopAllActions();
     void stopAction(Action* action);
