@@ -91,6 +91,58 @@ TEST_F(DirectorTest, OneFrameRunsItsStagesInOrder) {
                                              "draw", "capture", "captures", "drain"}));
 }
 
+TEST_F(DirectorTest, WhatAFrameAutoreleasesLivesUntilTheFrameIsDrawnAndCaptured) {
+    std::vector<std::string> log;
+    // Says when the pool lets go of it.
+    struct Probe : Ref {
+        std::string name;
+        std::vector<std::string>* log = nullptr;
+        ~Probe() override { log->push_back(name + " freed"); }
+    };
+    auto probe = [&log](const char* name) {
+        auto* p = new Probe;
+        p->name = name;
+        p->log = &log;
+        p->autorelease();
+    };
+    struct Target : FakeTarget {
+        std::function<void()> onCaptures;
+        void finishPendingCaptures() override {
+            FakeTarget::finishPendingCaptures();
+            onCaptures();
+        }
+    };
+    struct Hook : Node {
+        std::function<void()> onUpdate;
+        void update(float) override { onUpdate(); }
+    };
+
+    Target target;
+    target.log = &log;
+    target.onCaptures = [&] { probe("capture"); };
+    director.setRenderTarget(&target);
+    Scene* scene = Scene::create();
+    director.runWithScene(scene);
+    auto* hook = new Hook;
+    hook->autorelease();
+    hook->onUpdate = [&] { probe("hook"); };
+    scene->addChild(hook);
+    hook->scheduleUpdate();
+    auto* listener = TouchListener::create();
+    listener->onTouchBegan = [&](Touch*) {
+        probe("input");
+        return false;
+    };
+    EventDispatcher::shared().addEventListenerWithSceneGraphPriority(listener, hook);
+    hook->runAction(CallFunc::create([&] { probe("action"); }));
+    EventDispatcher::shared().queueTouch(TouchPhase::BEGAN, 1, Vec2(5, 5));
+
+    director.stepFrame();
+    director.setRenderTarget(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"draw", "captures", "input freed", "action freed", "hook freed",
+                                             "capture freed"}));
+}
+
 TEST_F(DirectorTest, StoppedLoopRunsNothing) {
     Scene* scene = Scene::create();
     director.runWithScene(scene);
