@@ -8,20 +8,14 @@
 
 namespace engine {
 
-namespace {
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 // [SECTION] Delay and callback
 
-DelayTime* DelayTime::create(float duration) { return autoreleased(new DelayTime(duration)); }
+DelayTime* DelayTime::create(float duration) {
+    return engine::autorelease(Factory::construct<DelayTime>(duration));
+}
 
 CallFunc* CallFunc::create(std::function<void()> function) {
-    return autoreleased(new CallFunc(std::move(function)));
+    return engine::autorelease(Factory::construct<CallFunc>(std::move(function)));
 }
 
 void CallFunc::execute() {
@@ -35,7 +29,7 @@ Sequence* Sequence::create(std::initializer_list<Action*> actions) {
 }
 
 Sequence* Sequence::create(const std::vector<Action*>& actions) {
-    return autoreleased(new Sequence(actions));
+    return engine::autorelease(Factory::construct<Sequence>(actions));
 }
 
 Sequence::Sequence(const std::vector<Action*>& actions) {
@@ -91,7 +85,9 @@ float Sequence::getDuration() const {
 
 // [SECTION] Spawn
 
-Spawn* Spawn::create(std::initializer_list<Action*> actions) { return autoreleased(new Spawn(actions)); }
+Spawn* Spawn::create(std::initializer_list<Action*> actions) {
+    return engine::autorelease(Factory::construct<Spawn>(actions));
+}
 
 Spawn::Spawn(std::initializer_list<Action*> actions) {
     for (Action* a : actions) {
@@ -142,7 +138,7 @@ float Spawn::getDuration() const {
 // [SECTION] Move, scale, fade
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {
-    return autoreleased(new MoveTo(duration, position));
+    return engine::autorelease(Factory::construct<MoveTo>(duration, position));
 }
 
 void MoveTo::startWithTarget(Node* target) {
@@ -155,7 +151,7 @@ void MoveTo::update(float t) {
 }
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
-    return autoreleased(new MoveBy(duration, delta));
+    return engine::autorelease(Factory::construct<MoveBy>(duration, delta));
 }
 
 void MoveBy::startWithTarget(Node* target) {
@@ -170,7 +166,7 @@ void MoveBy::update(float t) {
 ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
-    return autoreleased(new ScaleTo(duration, scaleX, scaleY));
+    return engine::autorelease(Factory::construct<ScaleTo>(duration, scaleX, scaleY));
 }
 
 void ScaleTo::startWithTarget(Node* target) {
@@ -184,7 +180,7 @@ void ScaleTo::update(float t) {
 }
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
-    return autoreleased(new FadeTo(duration, opacity));
+    return engine::autorelease(Factory::construct<FadeTo>(duration, opacity));
 }
 
 void FadeTo::startWithTarget(Node* target) {
@@ -229,10 +225,10 @@ void EaseAction::update(float t) {
 }
 
 EaseSineIn* EaseSineIn::create(IntervalAction* inner) {
-    return autoreleased(new EaseSineIn(inner, easeSineIn));
+    return engine::autorelease(Factory::construct<EaseSineIn>(inner, easeSineIn));
 }
 EaseSineOut* EaseSineOut::create(IntervalAction* inner) {
-    return autoreleased(new EaseSineOut(inner, easeSineOut));
+    return engine::autorelease(Factory::construct<EaseSineOut>(inner, easeSineOut));
 }
 
 }  // namespace engine

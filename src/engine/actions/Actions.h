@@ -13,6 +13,7 @@ namespace engine {
 // Waits; its end is what a sequence uses to time the next action.
 class DelayTime : public IntervalAction {
   public:
+    friend class Factory;
     static DelayTime* create(float duration);
     void update(float) override {}
 
@@ -23,6 +24,7 @@ class DelayTime : public IntervalAction {
 // Calls a function once, on the main thread, inside the frame.
 class CallFunc : public InstantAction {
   public:
+    friend class Factory;
     static CallFunc* create(std::function<void()> function);
     void execute() override;
 
@@ -36,6 +38,7 @@ class CallFunc : public InstantAction {
 // delay ends.
 class Sequence : public Action {
   public:
+    friend class Factory;
     static Sequence* create(std::initializer_list<Action*> actions);
     static Sequence* create(const std::vector<Action*>& actions);
     ~Sequence() override;
@@ -58,6 +61,7 @@ class Sequence : public Action {
 // it leaves over is the smallest leftover among the parts that end in its final step.
 class Spawn : public Action {
   public:
+    friend class Factory;
     static Spawn* create(std::initializer_list<Action*> actions);
     ~Spawn() override;
     void startWithTarget(Node* target) override;
@@ -75,6 +79,7 @@ class Spawn : public Action {
 
 class MoveTo : public IntervalAction {
   public:
+    friend class Factory;
     static MoveTo* create(float duration, const Vec2& position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -87,6 +92,7 @@ class MoveTo : public IntervalAction {
 
 class MoveBy : public IntervalAction {
   public:
+    friend class Factory;
     static MoveBy* create(float duration, const Vec2& delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -99,6 +105,7 @@ class MoveBy : public IntervalAction {
 
 class ScaleTo : public IntervalAction {
   public:
+    friend class Factory;
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* create(float duration, float scaleX, float scaleY);
     void startWithTarget(Node* target) override;
@@ -111,6 +118,7 @@ class ScaleTo : public IntervalAction {
 
 class FadeTo : public IntervalAction {
   public:
+    friend class Factory;
     static FadeTo* create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -140,6 +148,7 @@ class EaseAction : public IntervalAction {
 
 class EaseSineIn : public EaseAction {
   public:
+    friend class Factory;
     static EaseSineIn* create(IntervalAction* inner);
 
   private:
@@ -148,6 +157,7 @@ class EaseSineIn : public EaseAction {
 
 class EaseSineOut : public EaseAction {
   public:
+    friend class Factory;
     static EaseSineOut* create(IntervalAction* inner);
 
   private:

@@ -40,6 +40,11 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
     }
 }
 
+void NotificationCenter::removeAllObserversForTesting() {
+    for (const auto& o : observers_) o->removed = true;
+    observers_.clear();
+}
+
 std::size_t NotificationCenter::observerCount() const { return observers_.size(); }
 
 }  // namespace engine

@@ -5,21 +5,14 @@
 #include <numbers>
 
 #include "engine/actions/ActionManager.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/DrawList.h"
 #include "engine/scene/Scheduler.h"
 
 namespace engine {
 
-Node* Node::create() {
-    auto* node = new Node();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
+Node* Node::create() { return engine::create<Node>(); }
 
 Node::Node() = default;
 
@@ -34,6 +27,8 @@ Node::~Node() {
     ActionManager::shared().removeAllActionsFromTarget(this);
     Scheduler::shared().unscheduleUpdate(this);
     EventDispatcher::shared().removeListenersForNode(this);
+    // A node observing notifications under its own address must not be called once it is gone.
+    NotificationCenter::shared().removeAllObservers(this);
 }
 
 // [SECTION] Hierarchy

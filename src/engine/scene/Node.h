@@ -26,6 +26,7 @@ struct VisitState {
 // and children with a negative z draw below their parent's own content.
 class Node : public Ref {
   public:
+    friend class Factory;
     static Node* create();
     virtual bool init();
     ~Node() override;
