@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "support/EngineSandbox.h"
 
 using namespace engine;
 
@@ -21,10 +22,7 @@ class ActionsTest : public ::testing::Test {
         node = Node::create();
         scene->addChild(node);
     }
-    void TearDown() override {
-        Director::shared().reset();
-        Log::setSink(nullptr);
-    }
+    void TearDown() override { Log::setSink(nullptr); }
 
     // Steps until `done` holds; returns the frame number (1-based) it first held on, or -1.
     template <typename F>
@@ -36,6 +34,7 @@ class ActionsTest : public ::testing::Test {
         return -1;
     }
 
+    testsupport::EngineSandbox sandbox;
     Scene* scene = nullptr;
     Node* node = nullptr;
 };

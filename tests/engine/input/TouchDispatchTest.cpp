@@ -9,6 +9,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
+#include "support/EngineSandbox.h"
 
 using namespace engine;
 
@@ -19,11 +20,9 @@ namespace {
 class TouchDispatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Director::shared().reset();
         scene = Scene::create();
         Director::shared().runWithScene(scene);
     }
-    void TearDown() override { Director::shared().reset(); }
 
     TouchListener* listen(Node* node, const std::string& name, bool claims, bool swallows) {
         TouchListener* l = TouchListener::create();
@@ -48,6 +47,7 @@ class TouchDispatchTest : public ::testing::Test {
         touch(TouchPhase::ENDED, at);
     }
 
+    testsupport::EngineSandbox sandbox;
     Scene* scene = nullptr;
     std::string log;
 };

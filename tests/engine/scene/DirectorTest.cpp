@@ -6,6 +6,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
+#include "support/EngineSandbox.h"
 
 using namespace engine;
 
@@ -13,7 +14,7 @@ namespace {
 
 class DirectorTest : public ::testing::Test {
   protected:
-    void TearDown() override { Director::shared().reset(); }
+    testsupport::EngineSandbox sandbox;
     Director& director = Director::shared();
 };
 

@@ -7,6 +7,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
+#include "support/EngineSandbox.h"
 
 using namespace engine;
 
@@ -38,8 +39,6 @@ class SchedulerTest : public ::testing::Test {
         scene = Scene::create();
         Director::shared().runWithScene(scene);
     }
-    void TearDown() override { Director::shared().reset(); }
-
     Hook* scheduled(char id) {
         Hook* hook = Hook::create(id, &log);
         scene->addChild(hook);
@@ -47,6 +46,7 @@ class SchedulerTest : public ::testing::Test {
         return hook;
     }
 
+    testsupport::EngineSandbox sandbox;
     Scene* scene = nullptr;
     std::string log;
 };
