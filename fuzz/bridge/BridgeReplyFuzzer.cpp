@@ -40,9 +40,6 @@ void setUpOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    // Statics end in reverse order of construction: the centre must outlive the helper, a node
-    // that leaves the centre when it is destroyed at exit.
-    engine::NotificationCenter::shared();
     static numora::QuorelFWHelper helper;
     numora::MessageBridge::shared().setReceiver(&receiver());
     helper.initCallbacks();
