@@ -35,7 +35,7 @@ bool oneColour(const Image& image, int x, int y, int width, int height, Color4B&
 }  // namespace
 
 Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoint, const std::string& path) {
-    auto* texture = new Texture();
+    auto* texture = engine::autorelease(Factory::construct<Texture>());
     texture->image_ = std::move(image);
     texture->pixelsWide_ = texture->image_.width;
     texture->pixelsHigh_ = texture->image_.height;
@@ -46,7 +46,6 @@ Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoi
     texture->opaque_ = allOpaque(texture->image_);
     texture->solid_ =
         oneColour(texture->image_, 0, 0, texture->image_.width, texture->image_.height, texture->solidColor_);
-    texture->autorelease();
     return texture;
 }
 
@@ -54,7 +53,7 @@ Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int heig
                                const std::string& path) {
     if (!atlas || atlas->isAtlasRegion() || atlas->getPixelsWide() <= 0 || atlas->getPixelsHigh() <= 0)
         return nullptr;
-    auto* texture = new Texture();
+    auto* texture = engine::autorelease(Factory::construct<Texture>());
     texture->atlas_ = atlas;
     texture->pixelsWide_ = width;
     texture->pixelsHigh_ = height;
@@ -70,7 +69,6 @@ Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int heig
     texture->u1_ = static_cast<float>(x + width) / w;
     texture->v0_ = static_cast<float>(y) / h;
     texture->v1_ = static_cast<float>(y + height) / h;
-    texture->autorelease();
     return texture;
 }
 

@@ -19,6 +19,7 @@ namespace engine {
 // it is drawn as its atlas with the texture coordinates mapped through atlasUv().
 class Texture : public Ref {
   public:
+    friend class Factory;
     // The renderer's copy of this texture. `release` is called with `owner` and `handle` when the
     // texture goes away; a renderer that goes first must clear the slots it filled.
     struct BackendHandle {

@@ -16,6 +16,7 @@ namespace engine {
 // only when the size, the colours or the direction change.
 class LayerGradient : public Layer {
   public:
+    friend class Factory;
     static LayerGradient* create(const Color4B& start, const Color4B& end,
                                  const Vec2& direction = Vec2(0.0f, -1.0f));
     bool initWithColor(const Color4B& start, const Color4B& end, const Vec2& direction);

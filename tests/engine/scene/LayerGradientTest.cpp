@@ -53,7 +53,7 @@ TEST_F(LayerGradientTest, CornerColoursFollowTheDirection) {
         EXPECT_EQ(q.texture, layer->getGradientTexture());
         // The corner pixels' centres lie half a pixel inside: within one step of the corner colour.
         for (int i = 0; i < 4; ++i) {
-            EXPECT_PRED3(rendertest::near, cornerPixel(q.texture, i), c.corners[i], 1) << "corner " << i;
+            EXPECT_PRED3(testsupport::near, cornerPixel(q.texture, i), c.corners[i], 1) << "corner " << i;
             EXPECT_EQ(q.colors[i], Color4B(255, 255, 255, 255)) << "corner " << i;
         }
     }
@@ -79,7 +79,7 @@ TEST_F(LayerGradientTest, ThePictureIsMadeOnceAndAgainWhenTheLayerChanges) {
     ASSERT_NE(layer->getGradientTexture(), first);
     EXPECT_FALSE(layer->getGradientTexture()->isOpaque());
     // The direction is down by default: the end colour is at the bottom.
-    EXPECT_PRED3(rendertest::near, cornerPixel(layer->getGradientTexture(), 0), Color4B(255, 0, 0, 128), 5);
+    EXPECT_PRED3(testsupport::near, cornerPixel(layer->getGradientTexture(), 0), Color4B(255, 0, 0, 128), 5);
 
     const Texture* recoloured = layer->getGradientTexture();
     layer->setContentSize(Size(50, 30));
@@ -112,9 +112,9 @@ TEST_F(LayerGradientRenderTest, StartColourAtTheBottomEndColourAtTheTop) {
     scene->addChild(
         LayerGradient::create(Color4B(0, 0, 255, 255), Color4B(255, 0, 0, 255), Vec2(0, visible.height)));
     render();
-    EXPECT_PRED3(rendertest::near, pixelAt(160, 0.5f), Color4B(0, 0, 255, 255), 3);
-    EXPECT_PRED3(rendertest::near, pixelAt(160, visible.height - 0.5f), Color4B(255, 0, 0, 255), 3);
-    EXPECT_PRED3(rendertest::near, pixelAt(10, visible.height * 0.5f), Color4B(128, 0, 128, 255), 4);
+    EXPECT_PRED3(testsupport::near, pixelAt(160, 0.5f), Color4B(0, 0, 255, 255), 3);
+    EXPECT_PRED3(testsupport::near, pixelAt(160, visible.height - 0.5f), Color4B(255, 0, 0, 255), 3);
+    EXPECT_PRED3(testsupport::near, pixelAt(10, visible.height * 0.5f), Color4B(128, 0, 128, 255), 4);
 }
 
 }  // namespace

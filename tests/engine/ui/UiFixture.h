@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/ui/Widget.h"
-#include "support/TempDir.h"
+#include "support/EngineSandbox.h"
+#include "support/Printers.h"
 
 namespace uitest {
 
@@ -36,22 +36,11 @@ inline const char* name(engine::ui::TouchEventType type) {
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::ImageCodec::install(std::make_unique<engine::SdlImageCodec>());
         engine::Director& director = engine::Director::shared();
-        director.reset();
         director.setContentScaleFactor(5.0f);
-        engine::TextureCache::shared().removeAllTextures();
-        savedPaths_ = engine::FileUtils::shared().getAssetSearchPaths();
         engine::FileUtils::shared().setAssetSearchPaths({dir.path()});
         scene = engine::Scene::create();
         director.runWithScene(scene);
-    }
-    void TearDown() override {
-        engine::Director::shared().reset();
-        engine::TextureCache::shared().removeAllTextures();
-        engine::FileUtils::shared().setAssetSearchPaths(savedPaths_);
-        engine::Director::shared().setContentScaleFactor(1.0f);
-        engine::ImageCodec::install(nullptr);
     }
 
     // A w x h pixel image of one colour (w / 5 x h / 5 points).
@@ -84,12 +73,10 @@ class UiTest : public ::testing::Test {
         release(at);
     }
 
+    testsupport::EngineSandbox sandbox;
     testsupport::TempDir dir;
     engine::Scene* scene = nullptr;
     std::string events;
-
-  private:
-    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace uitest
