@@ -5,8 +5,8 @@
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
-using testsupport::near;
 using rendertest::RenderTest;
+using testsupport::near;
 
 namespace {
 
