@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/AutoreleasePool.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/ImageResampler.h"
 #include "engine/render/TextureCache.h"
@@ -41,6 +42,8 @@ class RenderAloneTest : public ::testing::Test {
     }
     void TearDown() override {
         TextureCache::shared().removeAllTextures();
+        // No director here to drain the pool at the end of a frame.
+        AutoreleasePool::shared().drain();
         TextureCache::shared().setOutputScale(1.0f, 1.0f);
         ImageCodec::install(nullptr);
     }
