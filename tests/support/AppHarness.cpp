@@ -240,6 +240,8 @@ bool AppHarness::capture(const std::string& path) {
     return done && ok;
 }
 
+void AppHarness::waitForCaptures() { platform_->waitForCaptures(); }
+
 engine::Image AppHarness::picture() {
     platform_->renderNow();
     return platform_->readImage();
@@ -248,6 +250,15 @@ engine::Image AppHarness::picture() {
 engine::Color4B AppHarness::pixelAt(Vec2 point) {
     platform_->renderNow();
     return platform_->readPixelAtPoint(point);
+}
+
+engine::Color4B AppHarness::pixelOf(const engine::Image& image, Vec2 point) const {
+    const float scale = static_cast<float>(image.width) / Director::shared().getVisibleSize().width;
+    const int x = std::clamp(static_cast<int>(point.x * scale), 0, image.width - 1);
+    const int y =
+        std::clamp(static_cast<int>(static_cast<float>(image.height) - point.y * scale), 0, image.height - 1);
+    const uint8_t* p = image.pixelAt(x, y);
+    return engine::Color4B(p[0], p[1], p[2], 255);
 }
 
 }  // namespace testsupport

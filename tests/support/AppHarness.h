@@ -167,9 +167,13 @@ class AppHarness {
     // [SECTION] Pictures
     // The game's own screen capture into `path`; true once the PNG is written.
     bool capture(const std::string& path);
+    // Blocks until every screen capture asked for is written (their callbacks run next frame).
+    void waitForCaptures();
     // Draws the scene now and returns the picture / one pixel under a design point.
     engine::Image picture();
     engine::Color4B pixelAt(engine::Vec2 point);
+    // The pixel of a picture of the whole screen under a design point (y up).
+    engine::Color4B pixelOf(const engine::Image& picture, engine::Vec2 point) const;
 
   private:
     void queueTouch(engine::TouchPhase phase, engine::Vec2 point);
