@@ -36,6 +36,8 @@ struct Shape {
     float visibleHeight, side, e, k, labelScale;
 };
 
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
+
 class HudLayout : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(HudLayout, TheTopBarAndTheBoardAreLaidOutFromTheBoard) {
