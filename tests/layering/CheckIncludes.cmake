@@ -39,6 +39,25 @@ check_files("${render_files}" "engine/(scene|ui|actions|input|audio|platform)/")
 file(GLOB_RECURSE model_files "${SRC}/model/*.h" "${SRC}/model/*.cpp" "${SRC}/persist/*.h" "${SRC}/persist/*.cpp")
 check_files("${model_files}" "(engine/(scene|ui|render|input|actions|platform|audio)|board|screens)/")
 
+# 4. The board calls up into its host only through board/BoardHost.h: no screen or app header.
+file(GLOB_RECURSE board_files "${SRC}/board/*.h" "${SRC}/board/*.cpp")
+foreach(f IN LISTS board_files)
+  file(STRINGS "${f}" hits REGEX "#include \"(screens|app)/")
+  if(hits)
+    list(APPEND failures "${f}: ${hits}")
+  endif()
+endforeach()
+
+# 5. Lower game layers never reach up: bridge, model and persistence see no board, screen or app.
+file(GLOB_RECURSE lower_files "${SRC}/bridge/*.h" "${SRC}/bridge/*.cpp" "${SRC}/model/*.h" "${SRC}/model/*.cpp"
+     "${SRC}/persist/*.h" "${SRC}/persist/*.cpp")
+foreach(f IN LISTS lower_files)
+  file(STRINGS "${f}" hits REGEX "#include \"(board|screens|app)/")
+  if(hits)
+    list(APPEND failures "${f}: ${hits}")
+  endif()
+endforeach()
+
 if(failures)
   string(REPLACE ";" "\n" text "${failures}")
   message(FATAL_ERROR "include rules broken:\n${text}")
