@@ -1,4 +1,4 @@
-// A measured run in a real window: the game (the preview application, as the program runs it)
+// A measured run in a real window: the game (its application object, as the program runs it)
 // or, with --plain, a plain SDL program that loads the same image files with SDL2_image and draws
 // a board of the same pictures each frame. Prints the time from main() to the first presented
 // frame, the frame intervals over the run (median and worst, paced at 60 a second) and the peak
@@ -12,14 +12,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/storage/FileUtils.h"
-#include "screens/PreviewApplication.h"
+#include "screens/NumoraApplication.h"
 
 namespace {
 
@@ -58,7 +60,11 @@ void report(const char* what, const std::vector<Clock::time_point>& frames) {
 
 int runGame(long frames) {
     engine::FileUtils::shared().setAssetSearchPaths({NUMORA_BENCH_ASSETS_DIR});
-    numora::PreviewApplication app;
+    // A fresh data folder: a first start, and nothing written where the player's game is.
+    char folder[] = "/tmp/numora-bench-window-XXXXXX";
+    if (!::mkdtemp(folder)) return 1;
+    engine::FileUtils::shared().setWritablePath(std::string(folder) + "/");
+    numora::NumoraApplication app;
     engine::SdlPlatform platform;
     engine::SdlPlatform::Options options;
     options.windowWidth = 540;
@@ -70,6 +76,7 @@ int runGame(long frames) {
     options.afterFrame = [&](long) { times.push_back(Clock::now()); };
     const int result = platform.run(app, options);
     report("engine", times);
+    std::filesystem::remove_all(folder);
     return result;
 }
 
