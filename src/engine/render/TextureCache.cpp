@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <numeric>
 #include <thread>
 
@@ -123,6 +126,10 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
     }
     work();
     for (std::thread& worker : workers) worker.join();
+#ifdef __GLIBC__
+    // The workers' heaps keep what the full-size pictures took; hand it back now, not never.
+    if (!workers.empty()) malloc_trim(0);
+#endif
 
     for (Loaded& l : loaded) {
         if (l.reused) continue;
