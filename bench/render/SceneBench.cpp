@@ -138,6 +138,13 @@ class PlainScene {
                                   {q.uv[i].x, q.uv[i].y}};
             }
 #ifndef NUMORA_BENCH_BASELINE
+            // A GPU blends a gradient's corner colours faster than it samples its picture.
+            if (!software && q.blendsCorners) {
+                texture = nullptr;
+                for (int i = 0; i < 4; ++i)
+                    v[i].color = SDL_Color{q.cornerColors[i].r, q.cornerColors[i].g, q.cornerColors[i].b,
+                                           q.cornerColors[i].a};
+            }
             // A quad of one texel colour (the white dot) fills faster than it samples.
             if (software && q.flat) {
                 texture = nullptr;

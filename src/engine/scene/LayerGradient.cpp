@@ -27,6 +27,8 @@ uint8_t mix(uint8_t a, uint8_t b, float t) {
     return static_cast<uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * t));
 }
 
+uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
 }  // namespace
 
 const Texture* LayerGradient::gradientTexture(const Size& size, float pixelsPerPoint) {
@@ -96,6 +98,22 @@ void LayerGradient::draw(DrawList& list, const AffineTransform& nodeToWorld, uin
     quad.uv[3] = Vec2(0.0f, 0.0f);
     const Color4B color(displayedColor, displayedOpacity);
     for (auto& c : quad.colors) c = color;
+
+    // The same gradient as corner colours, for renderers that blend those faster than they sample.
+    const Vec2 local[4] = {{0.0f, 0.0f}, {size.width, 0.0f}, {size.width, size.height}, {0.0f, size.height}};
+    float along[4];
+    for (int i = 0; i < 4; ++i) along[i] = local[i].x * direction_.x + local[i].y * direction_.y;
+    const float lo = *std::min_element(along, along + 4);
+    const float span = *std::max_element(along, along + 4) - lo;
+    quad.blendsCorners = true;
+    for (int i = 0; i < 4; ++i) {
+        const float t = span > 0.0f ? (along[i] - lo) / span : 0.0f;
+        Color4B& c = quad.cornerColors[i];
+        c.r = multiply(mix(start_.r, end_.r, t), displayedColor.r);
+        c.g = multiply(mix(start_.g, end_.g, t), displayedColor.g);
+        c.b = multiply(mix(start_.b, end_.b, t), displayedColor.b);
+        c.a = multiply(mix(start_.a, end_.a, t), displayedOpacity);
+    }
 }
 
 }  // namespace engine

@@ -52,9 +52,12 @@ TEST_F(LayerGradientTest, CornerColoursFollowTheDirection) {
         ASSERT_NE(q.texture, nullptr);
         EXPECT_EQ(q.texture, layer->getGradientTexture());
         // The corner pixels' centres lie half a pixel inside: within one step of the corner colour.
+        // The same gradient as corner colours, for a renderer that draws it untextured: exact.
+        ASSERT_TRUE(q.blendsCorners);
         for (int i = 0; i < 4; ++i) {
             EXPECT_PRED3(testsupport::near, cornerPixel(q.texture, i), c.corners[i], 1) << "corner " << i;
             EXPECT_EQ(q.colors[i], Color4B(255, 255, 255, 255)) << "corner " << i;
+            EXPECT_EQ(q.cornerColors[i], c.corners[i]) << "corner " << i;
         }
     }
 }
@@ -101,6 +104,8 @@ TEST_F(LayerGradientTest, CoversTheVisibleAreaAndFadesWithOpacity) {
     EXPECT_TRUE(list.quads[0].corners[2].equalsApprox({320, 480}));
     // The layer's opacity tints the quad; the colours' own alpha is in the picture.
     for (const Color4B& c : list.quads[0].colors) EXPECT_EQ(c.a, 128);
+    EXPECT_EQ(list.quads[0].cornerColors[0].a, 100);  // 200 x 128 / 255
+    EXPECT_EQ(list.quads[0].cornerColors[2].a, 128);
     EXPECT_NEAR(cornerPixel(list.quads[0].texture, 0).a, 200, 1);
     EXPECT_EQ(cornerPixel(list.quads[0].texture, 2).a, 255);
 }

@@ -32,6 +32,11 @@ const DrawQuad& SdlRenderer::untextured(const DrawQuad& quad, DrawQuad& out) {
     out = quad;
     out.texture = nullptr;
     out.flat = false;
+    out.blendsCorners = false;
+    if (quad.blendsCorners) {
+        for (int i = 0; i < 4; ++i) out.colors[i] = quad.cornerColors[i];
+        return out;
+    }
     auto times = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
     for (Color4B& c : out.colors) {
         c = Color4B(times(c.r, quad.flatColor.r), times(c.g, quad.flatColor.g), times(c.b, quad.flatColor.b),
@@ -220,8 +225,9 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
     for (const DrawQuad& listed : list.quads) {
         if (listed.clip >= 0 && clips_[static_cast<std::size_t>(listed.clip)].w <= 0) continue;
         // The software renderer fills a triangle several times faster than it samples one, so a
-        // quad of one colour of texture (confetti from a white dot) is drawn as that colour.
-        const bool fill = software_ && listed.flat;
+        // quad of one colour of texture (confetti from a white dot) is drawn as that colour; it
+        // copies a picture faster than it blends colours across it, a GPU the other way round.
+        const bool fill = software_ ? listed.flat : listed.blendsCorners;
         const DrawQuad& quad = fill ? untextured(listed, flatQuad_) : listed;
         const bool opaque = quad.texture && quad.texture->isOpaque() && quad.colors[0].a == 255 &&
                             quad.colors[1].a == 255 && quad.colors[2].a == 255 && quad.colors[3].a == 255;
