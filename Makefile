@@ -4,7 +4,11 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps configure build run test asan clean contact-sheet
+WEB_DIR ?= build-web
+WEB_PORT ?= 8080
+WEB_PAGE := $(WEB_DIR)/game/web
+
+.PHONY: all deps configure build run test asan clean contact-sheet web-deps web serve-web web-test
 
 all: build
 
@@ -41,5 +45,30 @@ asan:
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) -LE window $(ARGS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -L window $(ARGS)
 
+# [SECTION] The browser build (opt-in: nothing above builds or needs it)
+# The same tree compiled with Debian's emscripten against browser builds of SDL2 and friends
+# (built once into $(WEB_DIR)/deps by scripts/build-web-deps), with the native build's assets.
+web-deps:
+	@scripts/build-web-deps --deps-dir $(WEB_DIR)/deps
+
+web: web-deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora_assets
+	@if [ ! -f $(WEB_DIR)/game/build.ninja ]; then \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR)/game -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DNUMORA_WEB_BUILD=ON -DCMAKE_PREFIX_PATH=$(CURDIR)/$(WEB_DIR)/deps/prefix \
+	    -DCMAKE_FIND_ROOT_PATH=$(CURDIR)/$(WEB_DIR)/deps/prefix \
+	    -DNUMORA_WEB_ASSETS_DIR=$(CURDIR)/$(BUILD_DIR)/assets; fi
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR)/game -j $(JOBS)
+	@echo "The page is in $(WEB_PAGE)/; make serve-web serves it on http://127.0.0.1:$(WEB_PORT)/"
+
+serve-web: web
+	python3 web/serve.py $(WEB_PAGE) --port $(WEB_PORT)
+
+# The page in headless Chromium (CTest label web; it skips when the page was never built).
+web-test: web
+	@scripts/build-web-deps --deps-dir $(WEB_DIR)/deps --browser
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora_assets
+	cd $(BUILD_DIR) && ctest --output-on-failure -L web $(ARGS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan $(WEB_DIR)/game

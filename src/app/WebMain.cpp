@@ -1,0 +1,156 @@
+// The numora page: the same application object as the desktop program, on SDL's Emscripten
+// drivers. main() mounts the data folder from the browser's persistent storage and returns; once
+// the stored files are in, numora_web_start() launches the application and hands the frame loop
+// to the browser's animation frame. The page (web/index.html) passes its query as arguments.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "bridge/MessageBridge.h"
+#include "bridge/WebNativeSide.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/scene/Director.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/SettingsStore.h"
+#include "screens/PreviewApplication.h"
+
+// [SECTION] The page's side: JavaScript in web/numora_library.js
+
+extern "C" {
+void numora_js_console(const char* line);
+int numora_js_hook(const char* json);
+void numora_js_mount_storage(const char* dir);
+void numora_js_save_storage();
+void numora_js_first_frame();
+void numora_js_watch_visibility();
+}
+
+// [SECTION] The game
+
+namespace {
+
+constexpr const char* kDataDir = "/numora-data/";
+constexpr const char* kAssetsDir = "/assets/";
+
+numora::Options gOptions;
+std::unique_ptr<numora::WebNativeSide> gNativeSide;
+std::unique_ptr<engine::SdlPlatform> gPlatform;
+numora::PreviewApplication gApp;
+bool gStorageDirty = false;
+double gLastFrameMs = 0;
+double gLagMs = 0;
+bool gFirstFrameDone = false;
+
+void saveStorageIfDirty() {
+    if (!gStorageDirty) return;
+    gStorageDirty = false;
+    numora_js_save_storage();
+}
+
+// One animation frame. Logic steps a fixed 1/60 s per frame, so on screens faster than 60 Hz some
+// animation frames step nothing; a slow frame never steps twice (the game slows down instead).
+void frame() {
+    const double now = emscripten_get_now();
+    const double interval = engine::Director::shared().getAnimationInterval() * 1000.0;
+    gLagMs = std::clamp(gLagMs + (now - gLastFrameMs), -interval, interval);
+    gLastFrameMs = now;
+    if (gLagMs < interval * 0.75) return;
+    gLagMs -= interval;
+    const bool goOn = gPlatform->runFrame();
+    if (!gFirstFrameDone) {
+        gFirstFrameDone = true;
+        numora_js_first_frame();
+    }
+    if (!goOn) {
+        emscripten_cancel_main_loop();
+        gPlatform->end();
+        saveStorageIfDirty();
+        numora::MessageBridge::shared().setReceiver(nullptr);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void numora_web_start() {
+    engine::SdlPlatform::Options options;
+    options.windowWidth = gOptions.windowWidth;
+    options.windowHeight = gOptions.windowHeight;
+    options.viewName = "My Game";
+    if (gOptions.framesGiven) options.frameLimit = gOptions.frames;
+    options.afterFrame = [](long) {
+        gNativeSide->pump();
+        saveStorageIfDirty();
+    };
+    gPlatform = std::make_unique<engine::SdlPlatform>();
+    if (gPlatform->begin(gApp, options) != 0) {
+        numora_js_console("numora: the game failed to start");
+        return;
+    }
+    numora_js_watch_visibility();
+    gLastFrameMs = emscripten_get_now();
+    gLagMs = 0;
+    // 0: the browser's animation frame; false: this call returns (the page keeps the game alive).
+    emscripten_set_main_loop(frame, 0, false);
+}
+
+EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
+    if (!gPlatform) return;
+    if (hidden) {
+        gPlatform->sendToBackground();
+        saveStorageIfDirty();
+    } else {
+        gPlatform->bringToForeground();
+    }
+}
+
+// Test hooks: a stored setting written and flushed through the game's own store, and read back.
+EMSCRIPTEN_KEEPALIVE int numora_web_debug_set_setting(const char* key, const char* value) {
+    if (!key || !value) return 0;
+    auto& store = engine::SettingsStore::shared();
+    store.setStringForKey(key, value);
+    return store.flush() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_get_setting(const char* key) {
+    static std::string value;
+    value = key ? engine::SettingsStore::shared().getStringForKey(key) : std::string();
+    return value.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    numora::ParseResult parsed = numora::parseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "numora: %s (ignoring the page's arguments)\n", parsed.error.c_str());
+        parsed = numora::parseCommandLine({});
+    }
+    gOptions = parsed.options;
+    engine::Log::setEnabled(gOptions.verbose);
+    if (gOptions.seed) engine::Random::shared().seed(*gOptions.seed);
+
+    // The page preloads the generated assets into its file system.
+    auto& files = engine::FileUtils::shared();
+    files.setAssetSearchPaths({kAssetsDir});
+    files.setWritablePath(kDataDir);
+    // Every file the game writes is copied to the browser's storage after the frame that wrote it.
+    files.setWriteObserver([](const std::string&) { gStorageDirty = true; });
+
+    gNativeSide = std::make_unique<numora::WebNativeSide>(numora::WebNativeSide::Page{
+        [](const std::string& line) { numora_js_console(line.c_str()); },
+        [](const std::string& json) { return numora_js_hook(json.c_str()) != 0; }});
+    numora::MessageBridge::shared().setReceiver(gNativeSide.get());
+
+    numora_js_mount_storage(kDataDir);
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include "engine/render/CaptureQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/ImageCodec.h"
+
+namespace {
+
+using engine::CaptureQueue;
+using engine::Image;
+
+// Writes nothing: records which thread encoded which file and what it was given.
+class RecordingCodec : public engine::ImageCodec {
+  public:
+    bool decode(const std::string&, Image&) override { return false; }
+    bool encodePng(const Image& image, const std::string& path) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        encoded.push_back(Encoded{path, std::this_thread::get_id(), image.width, image.pixels});
+        return path.find("fail") == std::string::npos;
+    }
+    struct Encoded {
+        std::string path;
+        std::thread::id thread;
+        int width;
+        std::vector<uint8_t> pixels;
+    };
+    std::mutex mutex;
+    std::vector<Encoded> encoded;
+};
+
+// A 2 x 1 frame whose pixels say which frame it was.
+bool readFrame(Image& rgb, uint8_t marker) {
+    rgb.width = 2;
+    rgb.height = 1;
+    rgb.channels = 3;
+    rgb.pixels = {marker, 0, 0, 0, marker, 0};
+    return true;
+}
+
+struct Called {
+    bool ok;
+    std::string path;
+};
+
+class CaptureQueueModes : public ::testing::TestWithParam<CaptureQueue::Encoding> {};
+
+// Both modes: every capture waiting gets the same drawn frame, read once; callbacks run only in
+// finishCompleted(), with each file's own result.
+TEST_P(CaptureQueueModes, EveryWaitingCaptureGetsTheFrameAndItsResult) {
+    RecordingCodec codec;
+    std::vector<Called> called;
+    {
+        CaptureQueue queue(codec, GetParam());
+        auto record = [&called](bool ok, const std::string& path) { called.push_back(Called{ok, path}); };
+        queue.request("a.png", record);
+        queue.request("fail.png", record);
+        EXPECT_TRUE(queue.hasRequests());
+        int reads = 0;
+        queue.frameDrawn([&](Image& rgb) {
+            ++reads;
+            return readFrame(rgb, 7);
+        });
+        EXPECT_EQ(reads, 1);
+        EXPECT_FALSE(queue.hasRequests());
+        queue.waitForEncoding();
+        EXPECT_TRUE(called.empty()) << "callbacks wait for finishCompleted()";
+        EXPECT_EQ(queue.inFlight(), 2u);
+        queue.finishCompleted();
+        EXPECT_EQ(queue.inFlight(), 0u);
+
+        // A frame with nothing asked for reads nothing.
+        queue.frameDrawn([&](Image& rgb) {
+            ++reads;
+            return readFrame(rgb, 8);
+        });
+        EXPECT_EQ(reads, 1);
+    }
+    ASSERT_EQ(called.size(), 2u);
+    EXPECT_TRUE(called[0].ok);
+    EXPECT_EQ(called[0].path, "a.png");
+    EXPECT_FALSE(called[1].ok);
+    EXPECT_EQ(called[1].path, "fail.png");
+    ASSERT_EQ(codec.encoded.size(), 2u);
+    for (const auto& e : codec.encoded) EXPECT_EQ(e.pixels, (std::vector<uint8_t>{7, 0, 0, 0, 7, 0}));
+}
+
+// A frame whose pixels cannot be read fails its captures without encoding anything.
+TEST_P(CaptureQueueModes, FailedReadFailsTheCaptures) {
+    RecordingCodec codec;
+    CaptureQueue queue(codec, GetParam());
+    std::vector<Called> called;
+    queue.request("a.png", [&](bool ok, const std::string& path) { called.push_back(Called{ok, path}); });
+    queue.frameDrawn([](Image&) { return false; });
+    queue.waitForEncoding();
+    queue.finishCompleted();
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_FALSE(called[0].ok);
+    EXPECT_TRUE(codec.encoded.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CaptureQueueModes,
+                         ::testing::Values(CaptureQueue::Encoding::WORKER_THREAD,
+                                           CaptureQueue::Encoding::IN_FRAME),
+                         [](const auto& info) {
+                             return info.param == CaptureQueue::Encoding::IN_FRAME ? "InFrame"
+                                                                                   : "WorkerThread";
+                         });
+
+// In-frame encoding (builds without threads) is done on the caller's thread before frameDrawn()
+// returns; the worker mode never encodes on the main thread.
+TEST(CaptureQueue, InFrameEncodesOnTheCallingThreadBeforeReturning) {
+    RecordingCodec codec;
+    CaptureQueue queue(codec, CaptureQueue::Encoding::IN_FRAME);
+    queue.request("a.png", nullptr);
+    queue.frameDrawn([](Image& rgb) { return readFrame(rgb, 1); });
+    ASSERT_EQ(codec.encoded.size(), 1u) << "encoded before frameDrawn() returned, no wait needed";
+    EXPECT_EQ(codec.encoded[0].thread, std::this_thread::get_id());
+    queue.finishCompleted();
+    EXPECT_EQ(queue.inFlight(), 0u);
+}
+
+TEST(CaptureQueue, WorkerEncodesOffTheMainThread) {
+    RecordingCodec codec;
+    CaptureQueue queue(codec, CaptureQueue::Encoding::WORKER_THREAD);
+    queue.request("a.png", nullptr);
+    queue.frameDrawn([](Image& rgb) { return readFrame(rgb, 1); });
+    queue.waitForEncoding();
+    ASSERT_EQ(codec.encoded.size(), 1u);
+    EXPECT_NE(codec.encoded[0].thread, std::this_thread::get_id());
+}
+
+TEST(CaptureQueue, NativeBuildsEncodeOnAWorkerByDefault) {
+    RecordingCodec codec;
+    CaptureQueue queue(codec);
+    EXPECT_EQ(queue.encoding(), CaptureQueue::Encoding::WORKER_THREAD);
+}
+
+}  // namespace

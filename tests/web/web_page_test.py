@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""The web test: the built page (make web) served on 127.0.0.1 and played in headless Chromium.
+
+It runs a table of steps (open, wait for a console line, look at a screenshot, tap, reload...),
+prints one line per step and the page's figures (size, time to first frame), and keeps every
+screenshot in --out. Exit status 0 when every step passed, 1 when one failed, 77 (skipped) when
+the page or Chromium is missing.
+"""
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import serve  # noqa: E402  (web/serve.py, the page's own server)
+from browser import Browser, BrowserError, Picture, find_chromium  # noqa: E402
+
+SKIP = 77
+PAGE_FILES = ("index.html", "numora.js", "numora.wasm", "numora.data")
+WINDOW = (405, 720)  # a 9:16 phone, as the desktop window
+DESIGN_WIDTH = 320.0
+START_UP_LINE = 'numora native <- {"calling_method_name":"didInitReceiver"}'
+
+# The tile palette, numbers 1 to 11, as the game tints its tiles.
+TILE_COLOURS = [(193, 246, 255), (255, 215, 207), (200, 252, 189), (239, 187, 254), (255, 250, 193),
+                (151, 255, 223), (255, 196, 147), (215, 255, 110), (255, 163, 197), (255, 253, 105),
+                (30, 137, 254)]
+
+
+class StepFailed(Exception):
+    pass
+
+
+class Screen:
+    """Game points to screenshot pixels: 320 points across, y up from the bottom (fixed width)."""
+
+    def __init__(self, picture, canvas_left=0, canvas_width=None):
+        self.picture = picture
+        self.left = canvas_left
+        self.width = canvas_width or picture.width
+        self.scale = self.width / DESIGN_WIDTH
+        self.visible_height = picture.height / self.scale
+
+    def pixel_of(self, x, y):
+        return self.left + x * self.scale, self.picture.height - y * self.scale
+
+    def colour_at(self, x, y):
+        return self.picture.pixel(*self.pixel_of(x, y))
+
+    def samples(self, x0, y0, x1, y1, step=2.0):
+        """Colours every `step` points over a rectangle of points."""
+        y = y0
+        while y <= y1:
+            x = x0
+            while x <= x1:
+                yield self.colour_at(x, y)
+                x += step
+            y += step / 2
+
+
+def near(a, b, tolerance):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def is_background(colour):
+    # The game's light grey gradient (215 to 247).
+    return min(colour) >= 205 and max(colour) - min(colour) <= 10
+
+
+class Run:
+    """What the steps share: the browser, the server, the page's address and the figures."""
+
+    def __init__(self, browser, base_url, out_dir):
+        self.browser = browser
+        self.base_url = base_url
+        self.out_dir = out_dir
+        self.figures = {}
+        self.screen = None
+        self.opened_at = None
+
+    def canvas(self):
+        return self.browser.evaluate(
+            "(() => { const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+            " return {width: c.width, height: c.height, left: r.left, shownWidth: r.width,"
+            " shownHeight: r.height}; })()")
+
+    def take_screen(self, name):
+        png = self.browser.screenshot()
+        with open(os.path.join(self.out_dir, name + ".png"), "wb") as f:
+            f.write(png)
+        canvas = self.canvas()
+        self.screen = Screen(Picture(png), canvas["left"], canvas["shownWidth"])
+        return self.screen
+
+
+# [SECTION] Steps
+
+def open_page(run, query="", timeout=60):
+    run.opened_at = time.monotonic()
+    run.browser.navigate(f"{run.base_url}index.html{query}")
+
+
+def expect_console(run, text, timeout=60):
+    run.browser.wait_console(text, timeout)
+
+
+def first_frame(run, timeout=60):
+    line = run.browser.wait_console("numora: first frame after", timeout)
+    run.figures["time to first frame (page's own clock)"] = line.split("after", 1)[1].strip()
+    run.figures["time to first frame (navigation to console line)"] = \
+        f"{(time.monotonic() - run.opened_at) * 1000:.0f} ms"
+
+
+def canvas_fills(run, width, height):
+    canvas = run.canvas()
+    got = (canvas["width"], canvas["height"], round(canvas["shownWidth"]), round(canvas["shownHeight"]))
+    if got != (width, height, width, height):
+        raise StepFailed(f"canvas {got[0]}x{got[1]} shown {got[2]}x{got[3]}, wanted {width}x{height}")
+
+
+def screenshot(run, name, checks):
+    screen = run.take_screen(name)
+    for check in checks:
+        check(screen)
+
+
+def tap(run, at, device, expect, count=None, settle=0.5, timeout=10):
+    """Taps at a point of the game (points) with the mouse or a finger and waits for a console
+    line; with count, exactly that many such lines must come (no touch counted twice)."""
+    if run.screen is None:
+        run.take_screen("before-tap")
+    x, y = run.screen.pixel_of(*at)
+    run.browser.mark()
+    (run.browser.mouse_tap if device == "mouse" else run.browser.touch_tap)(x, y)
+    run.browser.wait_console(expect, timeout)
+    if count is not None:
+        time.sleep(settle)
+        got = sum(expect in line for line in run.browser.console_lines())
+        if got != count:
+            raise StepFailed(f"{got} console lines with \"{expect}\" after one tap, wanted {count}")
+
+
+def expect_js(run, expression, equals, timeout=5):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = run.browser.evaluate(expression)
+        if value == equals:
+            return
+        if time.monotonic() > deadline:
+            raise StepFailed(f"{expression} is {value!r}, wanted {equals!r}")
+        time.sleep(0.1)
+
+
+def store_setting(run, key, value, timeout=10):
+    """Writes a setting through the game's own store (flushed to its file), then waits until the
+    page saved its data folder to the browser's storage."""
+    before = run.browser.evaluate("Module.numoraStorage.saves")
+    ok = run.browser.evaluate(
+        f"Module.ccall('numora_web_debug_set_setting', 'number', ['string', 'string'], [{key!r}, {value!r}])")
+    if ok != 1:
+        raise StepFailed("the settings store did not flush")
+    expect_js(run, f"Module.numoraStorage.saves > {before} && !Module.numoraStorage.saving", True, timeout)
+
+
+def expect_setting(run, key, value):
+    got = run.browser.evaluate(f"Module.ccall('numora_web_debug_get_setting', 'string', ['string'], [{key!r}])")
+    if got != value:
+        raise StepFailed(f"setting {key} is {got!r} after the reload, wanted {value!r}")
+
+
+def reload_page(run):
+    run.opened_at = time.monotonic()
+    run.screen = None
+    run.browser.reload()
+
+
+def window_size(run, width, height):
+    run.browser.send("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def no_page_errors(run):
+    errors = run.browser.exceptions()
+    if errors:
+        raise StepFailed("uncaught exceptions: " + "; ".join(
+            e.get("exception", {}).get("description", e.get("text", "?")) for e in errors))
+
+
+# [SECTION] Checks on a screenshot
+
+def background_at(*points):
+    def check(screen):
+        for p in points:
+            colour = screen.colour_at(*p)
+            if not is_background(colour):
+                raise StepFailed(f"background expected at {p}, found {colour}")
+    return check
+
+
+def drawn_in(name, x0, y0, x1, y1, at_least=0.05):
+    """Something other than the background covers at least that share of the rectangle."""
+    def check(screen):
+        colours = list(screen.samples(x0, y0, x1, y1))
+        share = sum(not is_background(c) for c in colours) / max(1, len(colours))
+        if share < at_least:
+            raise StepFailed(f"{name}: only {share:.0%} of ({x0},{y0})-({x1},{y1}) is drawn")
+    return check
+
+
+def tile_colours_in(x0, y0, x1, y1, at_least):
+    """At least that many different tile colours of the palette show in the rectangle."""
+    def check(screen):
+        hits = [0] * len(TILE_COLOURS)
+        for colour in screen.samples(x0, y0, x1, y1, step=1.5):
+            for i, tile in enumerate(TILE_COLOURS):
+                if near(colour, tile, 6):
+                    hits[i] += 1
+        found = sum(h >= 10 for h in hits)
+        if found < at_least:
+            raise StepFailed(f"{found} tile colours on the board, wanted {at_least} (hits {hits})")
+    return check
+
+
+def page_background_left_of_canvas(screen):
+    if screen.left < 10:
+        raise StepFailed(f"the canvas starts at x={screen.left}: no margin in a wide window")
+    colour = screen.picture.pixel(screen.left / 2, screen.picture.height / 2)
+    if not near(colour, (215, 215, 215), 3):
+        raise StepFailed(f"the page beside the canvas is {colour}, wanted its grey")
+
+
+# [SECTION] The table
+
+def preview_steps(visible_height):
+    """What the preview scene shows today. The game's own steps replace the middle of this table
+    once the menu and tutorial exist (see README: menu visible, tap the new-game button where it is
+    drawn, a screenshot that shows the tutorial)."""
+    board_bottom = visible_height / 2 - 2 * 54.4 + 10
+    centre_tile = (160, board_bottom + 2 * 54.4)
+    return [
+        ("open the page in a 9:16 window", open_page, dict(query="?verbose&seed=11")),
+        ("the start-up message is on the console", expect_console, dict(text=START_UP_LINE)),
+        ("the first frame is drawn", first_frame, {}),
+        ("the canvas fills the window", canvas_fills, dict(width=WINDOW[0], height=WINDOW[1])),
+        ("the first frame shows the background, title, board and button", screenshot, dict(
+            name="first-frame", checks=[
+                background_at((8, visible_height / 2), (312, 12), (160, visible_height - 8)),
+                drawn_in("title", 110, visible_height - 55, 210, visible_height - 25),
+                tile_colours_in(40, board_bottom - 20, 280, board_bottom + 4 * 54.4 + 20, at_least=5),
+                drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
+        ("a click on the button reaches the game (its sound plays)", tap, dict(
+            at=(160, 70), device="mouse", expect='playing "fx_click.wav"')),
+        ("sound runs after that first gesture", expect_js, dict(
+            expression="Module.SDL2.audioContext.state", equals="running")),
+        ("a finger on a tile is one touch (its sound plays once)", tap, dict(
+            at=centre_tile, device="touch", expect='playing "fx_number', count=1)),
+        ("a setting written through the game's store is saved", store_setting, dict(
+            key="webTestSetting", value="kept-1")),
+        ("reload the page", reload_page, {}),
+        ("the start-up message comes again", expect_console, dict(text=START_UP_LINE)),
+        ("the first frame after the reload", first_frame, {}),
+        ("the stored setting is kept", expect_setting, dict(key="webTestSetting", value="kept-1")),
+        ("a wide window", window_size, dict(width=1280, height=720)),
+        ("reload in the wide window", reload_page, {}),
+        ("the game starts in the wide window", first_frame, {}),
+        ("a wide window gets a 2:3 column of its height", canvas_fills, dict(width=480, height=720)),
+        ("the wide page shows the game in the column", screenshot, dict(
+            name="wide-window", checks=[page_background_left_of_canvas,
+                                        drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
+        ("no uncaught exception on the page", no_page_errors, {}),
+    ]
+
+
+def page_figures(page_dir):
+    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in PAGE_FILES}
+    total = sizes["numora.wasm"] + sizes["numora.js"] + sizes["numora.data"]
+    text = ", ".join(f"{n} {s / 1024:.0f} KiB" for n, s in sizes.items())
+    return {"page size (wasm + js + data)": f"{total / 1024 / 1024:.2f} MiB ({text})"}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page-dir", required=True, help="the built page (build-web/game/web)")
+    parser.add_argument("--out", default="web-test-out", help="where the screenshots go")
+    parser.add_argument("--chromium", default=None)
+    args = parser.parse_args()
+
+    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
+    if missing:
+        print(f"SKIP: no web build in {args.page_dir} (missing {', '.join(missing)}); "
+              f"`make web-test` builds it and runs this test")
+        return SKIP
+    chromium = args.chromium or find_chromium()
+    if not chromium:
+        print("SKIP: no Chromium; `scripts/build-web-deps --browser` installs Debian's")
+        return SKIP
+    os.makedirs(args.out, exist_ok=True)
+
+    server = serve.start(args.page_dir)
+    browser = Browser(chromium, *WINDOW)
+    run = Run(browser, f"http://127.0.0.1:{server.server_address[1]}/", args.out)
+    visible_height = DESIGN_WIDTH * WINDOW[1] / WINDOW[0]
+    failed = None
+    steps = preview_steps(visible_height)
+    try:
+        for number, (what, action, params) in enumerate(steps, 1):
+            started = time.monotonic()
+            try:
+                action(run, **params)
+            except (StepFailed, BrowserError) as e:
+                failed = f"step {number} ({what}): {e}"
+                print(f"FAIL {number:2} {what}: {e}")
+                break
+            print(f"ok   {number:2} {what} ({(time.monotonic() - started) * 1000:.0f} ms)")
+    finally:
+        if failed:
+            print("last console lines:")
+            for line in browser.console_lines(since_mark=False)[-25:]:
+                print("  " + line)
+        browser.close()
+        server.shutdown()
+
+    run.figures.update(page_figures(args.page_dir))
+    for name, value in run.figures.items():
+        print(f"figure: {name}: {value}")
+    print(f"screenshots in {os.path.abspath(args.out)}")
+    if failed:
+        print(f"web test failed at {failed}")
+        return 1
+    print(f"web test: all {len(steps)} steps passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
