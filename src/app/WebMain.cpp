@@ -126,6 +126,16 @@ EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_get_setting(const char* key) {
     return value.c_str();
 }
 
+// Test hook: the engine's screen capture of the next frame, encoded in the frame (no threads
+// here); the result goes to the console.
+EMSCRIPTEN_KEEPALIVE void numora_web_debug_capture(const char* path) {
+    if (!path) return;
+    engine::Director::shared().captureScreen(path, [](bool ok, const std::string& written) {
+        std::string line = std::string("numora: capture ") + (ok ? "written " : "failed ") + written;
+        numora_js_console(line.c_str());
+    });
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {

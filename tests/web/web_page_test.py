@@ -7,6 +7,7 @@ screenshot in --out. Exit status 0 when every step passed, 1 when one failed, 77
 the page or Chromium is missing.
 """
 import argparse
+import base64
 import os
 import sys
 import time
@@ -142,6 +143,17 @@ def tap(run, at, device, expect, count=None, settle=0.5, timeout=10):
             raise StepFailed(f"{got} console lines with \"{expect}\" after one tap, wanted {count}")
 
 
+def press(run, key, code, key_code, expect, timeout=10):
+    """Presses and releases a key; the game's input must hear it, and the page must stay (a
+    browser's Backspace once meant going back)."""
+    url = run.browser.evaluate("location.href")
+    run.browser.mark()
+    run.browser.key(key, code, key_code)
+    run.browser.wait_console(expect, timeout)
+    if run.browser.evaluate("location.href") != url:
+        raise StepFailed(f"{key} left the page")
+
+
 def expect_js(run, expression, equals, timeout=5):
     deadline = time.monotonic() + timeout
     while True:
@@ -162,6 +174,25 @@ def store_setting(run, key, value, timeout=10):
     if ok != 1:
         raise StepFailed("the settings store did not flush")
     expect_js(run, f"Module.numoraStorage.saves > {before} && !Module.numoraStorage.saving", True, timeout)
+
+
+def capture(run, path, checks, timeout=10):
+    """The engine's own screen capture (PNG encoded inside the frame: no threads in the page),
+    read back from the page's file system and looked at."""
+    run.browser.mark()
+    run.browser.evaluate(f"Module.ccall('numora_web_debug_capture', null, ['string'], [{path!r}])")
+    line = run.browser.wait_console("numora: capture ", timeout)
+    if "written" not in line:
+        raise StepFailed(line)
+    encoded = run.browser.evaluate(
+        f"(() => {{ const bytes = Module.FS.readFile({path!r}); let s = '';"
+        " for (let i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]); return btoa(s); })()")
+    png = base64.b64decode(encoded)
+    with open(os.path.join(run.out_dir, "engine-capture.png"), "wb") as f:
+        f.write(png)
+    screen = Screen(Picture(png))
+    for check in checks:
+        check(screen)
 
 
 def expect_setting(run, key, value):
@@ -250,12 +281,23 @@ def preview_steps(visible_height):
                 drawn_in("title", 110, visible_height - 55, 210, visible_height - 25),
                 tile_colours_in(40, board_bottom - 20, 280, board_bottom + 4 * 54.4 + 20, at_least=5),
                 drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
+        ("the engine's capture of a frame shows the same", capture, dict(
+            path="/tmp/capture.png", checks=[
+                background_at((8, visible_height / 2)),
+                tile_colours_in(40, board_bottom - 20, 280, board_bottom + 4 * 54.4 + 20, at_least=5),
+                drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
+        ("no sound before the first gesture", expect_js, dict(
+            expression="Module.SDL2.audioContext.state", equals="suspended")),
         ("a click on the button reaches the game (its sound plays)", tap, dict(
             at=(160, 70), device="mouse", expect='playing "fx_click.wav"')),
         ("sound runs after that first gesture", expect_js, dict(
             expression="Module.SDL2.audioContext.state", equals="running")),
         ("a finger on a tile is one touch (its sound plays once)", tap, dict(
             at=centre_tile, device="touch", expect='playing "fx_number', count=1)),
+        ("Escape is the back key", press, dict(
+            key="Escape", code="Escape", key_code=27, expect="[window] back key released")),
+        ("Backspace reaches the game too", press, dict(
+            key="Backspace", code="Backspace", key_code=8, expect="[window] backspace released")),
         ("a setting written through the game's store is saved", store_setting, dict(
             key="webTestSetting", value="kept-1")),
         ("reload the page", reload_page, {}),

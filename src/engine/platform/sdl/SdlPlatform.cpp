@@ -279,9 +279,11 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
             switch (event.key.keysym.sym) {
                 case SDLK_ESCAPE:
                 case SDLK_AC_BACK:
+                    ENGINE_LOG(kTag, "back key released");
                     dispatcher.queueKeyReleased(KeyCode::BACK);
                     break;
                 case SDLK_BACKSPACE:
+                    ENGINE_LOG(kTag, "backspace released");
                     dispatcher.queueKeyReleased(KeyCode::BACKSPACE);
                     break;
                 case SDLK_RETURN:
