@@ -4,7 +4,6 @@
 // to the browser's animation frame. The page (web/index.html) passes its query as arguments.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "bridge/WebNativeSide.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
@@ -44,8 +44,7 @@ std::unique_ptr<numora::WebNativeSide> gNativeSide;
 std::unique_ptr<engine::SdlPlatform> gPlatform;
 numora::PreviewApplication gApp;
 bool gStorageDirty = false;
-double gLastFrameMs = 0;
-double gLagMs = 0;
+engine::FramePacer gPacer;
 bool gFirstFrameDone = false;
 
 void saveStorageIfDirty() {
@@ -54,15 +53,10 @@ void saveStorageIfDirty() {
     numora_js_save_storage();
 }
 
-// One animation frame. Logic steps a fixed 1/60 s per frame, so on screens faster than 60 Hz some
-// animation frames step nothing; a slow frame never steps twice (the game slows down instead).
+// One animation frame; the pacer keeps the game's steps at its own rate whatever the screen's.
 void frame() {
-    const double now = emscripten_get_now();
-    const double interval = engine::Director::shared().getAnimationInterval() * 1000.0;
-    gLagMs = std::clamp(gLagMs + (now - gLastFrameMs), -interval, interval);
-    gLastFrameMs = now;
-    if (gLagMs < interval * 0.75) return;
-    gLagMs -= interval;
+    if (!gPacer.shouldStep(emscripten_get_now(), engine::Director::shared().getAnimationInterval() * 1000.0))
+        return;
     const bool goOn = gPlatform->runFrame();
     if (!gFirstFrameDone) {
         gFirstFrameDone = true;
@@ -96,8 +90,6 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
         return;
     }
     numora_js_watch_visibility();
-    gLastFrameMs = emscripten_get_now();
-    gLagMs = 0;
     // 0: the browser's animation frame; false: this call returns (the page keeps the game alive).
     emscripten_set_main_loop(frame, 0, false);
 }
