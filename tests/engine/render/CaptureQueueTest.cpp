@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/render/ImageCodec.h"
+
+namespace engine {
+// Test names and failures say which encoding.
+inline void PrintTo(CaptureQueue::Encoding encoding, std::ostream* os) {
+    *os << (encoding == CaptureQueue::Encoding::IN_FRAME ? "IN_FRAME" : "WORKER_THREAD");
+}
+}  // namespace engine
 
 namespace {
 
