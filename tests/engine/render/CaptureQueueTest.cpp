@@ -1,14 +1,79 @@
-#include "engine/render/CaptureQueue.h"
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/render/CaptureQueue.h"
 #include "engine/render/ImageCodec.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+// Writes the raw pixels instead of a PNG, so a test can read back exactly what was handed over.
+class RawCodec : public ImageCodec {
+  public:
+    bool decode(const std::string&, Image&) override { return false; }
+    bool encodePng(const Image& image, const std::string& path) override {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.pixels.data()),
+                  static_cast<std::streamsize>(image.pixels.size()));
+        return static_cast<bool>(out);
+    }
+};
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(CaptureQueue, EveryCaptureOfAFrameGetsItsPixelsOrFailsWhenTheyCannotBeRead) {
+    const std::vector<uint8_t> pixels = {10, 20, 30, 40, 50, 60};  // 2 x 1 RGB
+    for (auto encoding : {CaptureQueue::Encoding::WORKER_THREAD, CaptureQueue::Encoding::IN_FRAME})
+        for (bool readable : {true, false}) {
+            SCOPED_TRACE(readable ? "read" : "read failed");
+            SCOPED_TRACE(encoding == CaptureQueue::Encoding::IN_FRAME ? "in the frame" : "on the worker");
+            testsupport::TempDir dir;
+            RawCodec codec;
+            CaptureQueue queue(codec, encoding);
+            std::vector<std::string> results;
+            for (const char* name : {"a.png", "b.png"}) {
+                queue.request(dir.path() + name, [&results, &dir](bool ok, const std::string& path) {
+                    results.push_back((ok ? "ok " : "failed ") + path.substr(dir.path().size()));
+                });
+            }
+            queue.frameDrawn([&](Image& rgb) {
+                // A failed read may leave half an image behind; none of it may reach a file.
+                rgb.width = 2;
+                rgb.height = 1;
+                rgb.channels = 3;
+                rgb.pixels = pixels;
+                return readable;
+            });
+            queue.waitForEncoding();
+            queue.finishCompleted();
+
+            if (readable) {
+                EXPECT_EQ(results, (std::vector<std::string>{"ok a.png", "ok b.png"}));
+                EXPECT_EQ(readBytes(dir.path() + "a.png"), pixels);
+                EXPECT_EQ(readBytes(dir.path() + "b.png"), pixels);
+            } else {
+                EXPECT_EQ(results, (std::vector<std::string>{"failed a.png", "failed b.png"}));
+                EXPECT_FALSE(std::filesystem::exists(dir.path() + "a.png"));
+                EXPECT_FALSE(std::filesystem::exists(dir.path() + "b.png"));
+            }
+            EXPECT_EQ(queue.inFlight(), 0u);
+        }
+}
 
 namespace engine {
 // Test names and failures say which encoding.
@@ -19,11 +84,8 @@ inline void PrintTo(CaptureQueue::Encoding encoding, std::ostream* os) {
 
 namespace {
 
-using engine::CaptureQueue;
-using engine::Image;
-
 // Writes nothing: records which thread encoded which file and what it was given.
-class RecordingCodec : public engine::ImageCodec {
+class RecordingCodec : public ImageCodec {
   public:
     bool decode(const std::string&, Image&) override { return false; }
     bool encodePng(const Image& image, const std::string& path) override {
@@ -95,20 +157,6 @@ TEST_P(CaptureQueueModes, EveryWaitingCaptureGetsTheFrameAndItsResult) {
     EXPECT_EQ(called[1].path, "fail.png");
     ASSERT_EQ(codec.encoded.size(), 2u);
     for (const auto& e : codec.encoded) EXPECT_EQ(e.pixels, (std::vector<uint8_t>{7, 0, 0, 0, 7, 0}));
-}
-
-// A frame whose pixels cannot be read fails its captures without encoding anything.
-TEST_P(CaptureQueueModes, FailedReadFailsTheCaptures) {
-    RecordingCodec codec;
-    CaptureQueue queue(codec, GetParam());
-    std::vector<Called> called;
-    queue.request("a.png", [&](bool ok, const std::string& path) { called.push_back(Called{ok, path}); });
-    queue.frameDrawn([](Image&) { return false; });
-    queue.waitForEncoding();
-    queue.finishCompleted();
-    ASSERT_EQ(called.size(), 1u);
-    EXPECT_FALSE(called[0].ok);
-    EXPECT_TRUE(codec.encoded.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, CaptureQueueModes,
