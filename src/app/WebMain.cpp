@@ -4,7 +4,9 @@
 // to the browser's animation frame. The page (web/index.html) passes its query as arguments.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,10 @@
 #include "engine/base/Random.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "screens/PreviewApplication.h"
@@ -126,6 +131,49 @@ EMSCRIPTEN_KEEPALIVE void numora_web_debug_capture(const char* path) {
         std::string line = std::string("numora: capture ") + (ok ? "written " : "failed ") + written;
         numora_js_console(line.c_str());
     });
+}
+
+// Test hook: where the first visible sprite drawn from this image file is, in points (its
+// bounding box in the scene), as {"x":…,"y":…,"width":…,"height":…} with x, y its centre; empty
+// when nothing shows it. Lets a test tap a button where it is drawn.
+EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_find_image(const char* image) {
+    static std::string answer;
+    answer.clear();
+    engine::Node* scene = engine::Director::shared().getRunningScene();
+    if (!image || !scene) return answer.c_str();
+    const std::string suffix = std::string("/") + image;
+    std::function<engine::Sprite*(engine::Node*)> find = [&](engine::Node* node) -> engine::Sprite* {
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(node); sprite && sprite->isVisibleInTree()) {
+            const engine::Texture* texture = sprite->getTexture();
+            const std::string& path = texture ? texture->getPath() : std::string();
+            if (path.size() >= suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return sprite;
+        }
+        for (engine::Node* child : node->getChildren())
+            if (engine::Sprite* found = find(child)) return found;
+        return nullptr;
+    };
+    engine::Sprite* sprite = find(scene);
+    if (!sprite) return answer.c_str();
+    const engine::Size size = sprite->getContentSize();
+    const engine::Vec2 corners[4] = {sprite->convertToWorldSpace(engine::Vec2(0, 0)),
+                                     sprite->convertToWorldSpace(engine::Vec2(size.width, 0)),
+                                     sprite->convertToWorldSpace(engine::Vec2(0, size.height)),
+                                     sprite->convertToWorldSpace(engine::Vec2(size.width, size.height))};
+    float left = corners[0].x, right = corners[0].x, bottom = corners[0].y, top = corners[0].y;
+    for (const engine::Vec2& c : corners) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+        bottom = std::min(bottom, c.y);
+        top = std::max(top, c.y);
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}",
+                  static_cast<double>((left + right) / 2), static_cast<double>((bottom + top) / 2),
+                  static_cast<double>(right - left), static_cast<double>(top - bottom));
+    answer = text;
+    return answer.c_str();
 }
 
 }  // extern "C"

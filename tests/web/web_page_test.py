@@ -8,6 +8,7 @@ the page or Chromium is missing.
 """
 import argparse
 import base64
+import json
 import os
 import sys
 import time
@@ -127,11 +128,24 @@ def screenshot(run, name, checks):
         check(screen)
 
 
+def find_image(run, image):
+    """Where the game draws a sprite of this image file now, as (x, y) of its centre in points."""
+    found = run.browser.evaluate(
+        f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])")
+    if not found:
+        raise StepFailed(f"nothing on screen is drawn from {image}")
+    box = json.loads(found)
+    return box["x"], box["y"]
+
+
 def tap(run, at, device, expect, count=None, settle=0.5, timeout=10):
-    """Taps at a point of the game (points) with the mouse or a finger and waits for a console
-    line; with count, exactly that many such lines must come (no touch counted twice)."""
+    """Taps with the mouse or a finger at a point of the game (points), or at the centre of what is
+    drawn from an image file (at="button_new_game.png"), and waits for a console line; with count,
+    exactly that many such lines must come (no touch counted twice)."""
     if run.screen is None:
         run.take_screen("before-tap")
+    if isinstance(at, str):
+        at = find_image(run, at)
     x, y = run.screen.pixel_of(*at)
     run.browser.mark()
     (run.browser.mouse_tap if device == "mouse" else run.browser.touch_tap)(x, y)
@@ -265,9 +279,17 @@ def page_background_left_of_canvas(screen):
 # [SECTION] The table
 
 def preview_steps(visible_height):
-    """What the preview scene shows today. The game's own steps replace the middle of this table
-    once the menu and tutorial exist (see README: menu visible, tap the new-game button where it is
-    drawn, a screenshot that shows the tutorial)."""
+    """What the preview scene shows today. Once the menu and tutorial exist, the game's own steps
+    replace steps 5 to 10 (the start-up, storage, key and window steps stay):
+      ("the menu is visible", screenshot, dict(name="menu", checks=[drawn_in("title", ...),
+          ...])),
+      ("the start-up messages", expect_console, dict(text=<each message the menu sends>)),
+      ("tap the new-game button where it is drawn", tap, dict(at="button_new_game.png",
+          device="touch", expect='playing "fx_click.wav"')),
+      ("the tutorial shows", screenshot, dict(name="tutorial", checks=[drawn_in(<its title>...)])),
+      ("Escape on the board opens the quit dialog", press, ...) and a screenshot of it,
+    and after the reload the stored settings the game itself wrote (say the sound switch) instead
+    of the test's own key."""
     board_bottom = visible_height / 2 - 2 * 54.4 + 10
     centre_tile = (160, board_bottom + 2 * 54.4)
     return [
@@ -288,8 +310,8 @@ def preview_steps(visible_height):
                 drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
         ("no sound before the first gesture", expect_js, dict(
             expression="Module.SDL2.audioContext.state", equals="suspended")),
-        ("a click on the button reaches the game (its sound plays)", tap, dict(
-            at=(160, 70), device="mouse", expect='playing "fx_click.wav"')),
+        ("a click on the button, where it is drawn, reaches the game (its sound plays)", tap, dict(
+            at="button_new_game.png", device="mouse", expect='playing "fx_click.wav"')),
         ("sound runs after that first gesture", expect_js, dict(
             expression="Module.SDL2.audioContext.state", equals="running")),
         ("a finger on a tile is one touch (its sound plays once)", tap, dict(
