@@ -68,7 +68,7 @@ serve-web: web
 web-test: web
 	@scripts/build-web-deps --deps-dir $(WEB_DIR)/deps --browser
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora_assets
-	cd $(BUILD_DIR) && ctest --output-on-failure -L web $(ARGS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -V -L web $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan $(WEB_DIR)/game

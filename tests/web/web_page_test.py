@@ -110,9 +110,12 @@ def expect_console(run, text, timeout=60):
 
 def first_frame(run, timeout=60):
     line = run.browser.wait_console("numora: first frame after", timeout)
-    run.figures["time to first frame (page's own clock)"] = line.split("after", 1)[1].strip()
-    run.figures["time to first frame (navigation to console line)"] = \
-        f"{(time.monotonic() - run.opened_at) * 1000:.0f} ms"
+    page_clock = line.split("after", 1)[1].strip()
+    ours = f"{(time.monotonic() - run.opened_at) * 1000:.0f} ms"
+    # One figure per load: the first is the cold one.
+    for name, value in (("page's own clock", page_clock), ("navigation to console line", ours)):
+        key = f"time to first frame, per load ({name})"
+        run.figures[key] = (run.figures[key] + ", " if key in run.figures else "") + value
 
 
 def canvas_fills(run, width, height):
@@ -213,6 +216,24 @@ def expect_setting(run, key, value):
     got = run.browser.evaluate(f"Module.ccall('numora_web_debug_get_setting', 'string', ['string'], [{key!r}])")
     if got != value:
         raise StepFailed(f"setting {key} is {got!r} after the reload, wanted {value!r}")
+
+
+# A host page's hook, as a page embedding the game would set it before the game starts: it keeps
+# every message and answers the start-up message with a banner height.
+HOST_HOOK = """
+window.numoraHostMessages = [];
+window.numoraNative = {
+  receive: function (json, reply) {
+    window.numoraHostMessages.push(json);
+    if (JSON.parse(json).calling_method_name === 'didInitReceiver')
+      reply(JSON.stringify({calling_method_name: 'bannerLoadCallback', calling_method_params: {h: 50}}));
+  }
+};
+"""
+
+
+def set_host_hook(run):
+    run.browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_HOOK})
 
 
 def reload_page(run):
@@ -326,6 +347,13 @@ def preview_steps(visible_height):
         ("the start-up message comes again", expect_console, dict(text=START_UP_LINE)),
         ("the first frame after the reload", first_frame, {}),
         ("the stored setting is kept", expect_setting, dict(key="webTestSetting", value="kept-1")),
+        ("a host page sets its native hook", set_host_hook, {}),
+        ("reload with the hook", reload_page, {}),
+        ("the hook's reply reaches the game's callback", expect_console, dict(
+            text="[QuorelFWHelper] bannerLoadCallback")),
+        ("the hook got the start-up message", expect_js, dict(
+            expression="window.numoraHostMessages[0]", equals='{"calling_method_name":"didInitReceiver"}')),
+        ("the console still shows it", expect_console, dict(text=START_UP_LINE)),
         ("a wide window", window_size, dict(width=1280, height=720)),
         ("reload in the wide window", reload_page, {}),
         ("the game starts in the wide window", first_frame, {}),
