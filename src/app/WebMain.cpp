@@ -24,7 +24,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
-#include "screens/PreviewApplication.h"
+#include "screens/NumoraApplication.h"
 
 // [SECTION] The page's side: JavaScript in web/numora_library.js
 
@@ -47,7 +47,7 @@ constexpr const char* kAssetsDir = "/assets/";
 numora::Options gOptions;
 std::unique_ptr<numora::WebNativeSide> gNativeSide;
 std::unique_ptr<engine::SdlPlatform> gPlatform;
-numora::PreviewApplication gApp;
+std::unique_ptr<numora::NumoraApplication> gApp;  // made by the native start hook in main()
 bool gStorageDirty = false;
 engine::FramePacer gPacer;
 bool gFirstFrameDone = false;
@@ -90,7 +90,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
         saveStorageIfDirty();
     };
     gPlatform = std::make_unique<engine::SdlPlatform>();
-    if (gPlatform->begin(gApp, options) != 0) {
+    if (gPlatform->begin(*gApp, options) != 0) {
         numora_js_console("numora: the game failed to start");
         return;
     }
@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
         [](const std::string& json) { return numora_js_hook(json.c_str()) != 0; }});
     numora::MessageBridge::shared().setReceiver(gNativeSide.get());
 
+    gApp = numora::NumoraApplication::nativeStart();
     numora_js_mount_storage(kDataDir);
     return 0;
 }

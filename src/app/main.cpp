@@ -2,6 +2,7 @@
 // application in a window or offscreen.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
-#include "screens/PreviewApplication.h"
+#include "screens/NumoraApplication.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
     }
     numora::MessageBridge::shared().setReceiver(&nativeSide);
 
-    numora::PreviewApplication app;
+    std::unique_ptr<numora::NumoraApplication> game = numora::NumoraApplication::nativeStart();
+    numora::NumoraApplication& app = *game;
     if (options.headless) {
         int result = runHeadless(app, options, nativeSide);
         numora::MessageBridge::shared().setReceiver(nullptr);
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
     }
 
     engine::SdlPlatform platform;
+    // Escape on the menu closes the window (the desktop side decides, as the phone's would).
+    nativeSide.setQuitHandler([&platform] { platform.quit(); });
     engine::SdlPlatform::Options windowOptions;
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;
