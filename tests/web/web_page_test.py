@@ -94,6 +94,7 @@ class Run:
             f.write(png)
         canvas = self.canvas()
         self.screen = Screen(Picture(png), canvas["left"], canvas["shownWidth"])
+        self.screen.run = self
         return self.screen
 
 
@@ -110,12 +111,10 @@ def expect_console(run, text, timeout=60):
 
 def first_frame(run, timeout=60):
     line = run.browser.wait_console("numora: first frame after", timeout)
-    page_clock = line.split("after", 1)[1].strip()
-    ours = f"{(time.monotonic() - run.opened_at) * 1000:.0f} ms"
-    # One figure per load: the first is the cold one.
-    for name, value in (("page's own clock", page_clock), ("navigation to console line", ours)):
-        key = f"time to first frame, per load ({name})"
-        run.figures[key] = (run.figures[key] + ", " if key in run.figures else "") + value
+    # One figure per load, the page's own clock from its start; the first load is the cold one.
+    value = line.split("after", 1)[1].strip()
+    key = "time to first frame, per load"
+    run.figures[key] = (run.figures[key] + ", " if key in run.figures else "") + value
 
 
 def canvas_fills(run, width, height):
@@ -208,8 +207,39 @@ def capture(run, path, checks, timeout=10):
     with open(os.path.join(run.out_dir, "engine-capture.png"), "wb") as f:
         f.write(png)
     screen = Screen(Picture(png))
+    screen.run = run
     for check in checks:
         check(screen)
+
+
+def wait_for_image(run, image, settle=0.6, timeout=10):
+    """Waits until something drawn from this image shows, then lets its fade-in finish."""
+    deadline = time.monotonic() + timeout
+    while not run.browser.evaluate(
+            f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])"):
+        if time.monotonic() > deadline:
+            raise StepFailed(f"nothing drawn from {image} showed within {timeout} s")
+        time.sleep(0.1)
+    time.sleep(settle)
+
+
+def wait_saved(run, timeout=10):
+    """Every file the game wrote so far is in the browser's storage."""
+    expect_js(run, "Module.numoraStorage.saves > 0 && !Module.numoraStorage.saving && "
+                   "!Module.numoraStorage.again", True, timeout)
+
+
+def stored_settings_hold(run, expected):
+    """The settings file, as the reloaded page read it from the browser's storage."""
+    text = run.browser.evaluate(
+        "(() => { try { return Module.FS.readFile('/numora-data/settings.json', {encoding: 'utf8'}); }"
+        " catch (e) { return ''; } })()")
+    if not text:
+        raise StepFailed("no settings file in the data folder after the reload")
+    stored = json.loads(text)
+    for key, value in expected.items():
+        if stored.get(key) != value:
+            raise StepFailed(f"stored {key} is {stored.get(key)!r}, wanted {value!r} (file: {text.strip()})")
 
 
 def expect_setting(run, key, value):
@@ -275,17 +305,55 @@ def drawn_in(name, x0, y0, x1, y1, at_least=0.05):
     return check
 
 
+def tile_colour_hits(screen, x0, y0, x1, y1):
+    hits = [0] * len(TILE_COLOURS)
+    for colour in screen.samples(x0, y0, x1, y1, step=1.5):
+        for i, tile in enumerate(TILE_COLOURS):
+            if near(colour, tile, 6):
+                hits[i] += 1
+    return hits
+
+
+def only_tiles_of(number, x0, y0, x1, y1):
+    """The rectangle shows tiles of this number and of no other."""
+    def check(screen):
+        hits = tile_colour_hits(screen, x0, y0, x1, y1)
+        if hits[number - 1] < 200:
+            raise StepFailed(f"no tiles of {number} (hits {hits})")
+        others = [n + 1 for n, h in enumerate(hits) if h >= 10 and n != number - 1]
+        if others:
+            raise StepFailed(f"tiles of {others} show beside those of {number} (hits {hits})")
+    return check
+
+
 def tile_colours_in(x0, y0, x1, y1, at_least):
     """At least that many different tile colours of the palette show in the rectangle."""
     def check(screen):
-        hits = [0] * len(TILE_COLOURS)
-        for colour in screen.samples(x0, y0, x1, y1, step=1.5):
-            for i, tile in enumerate(TILE_COLOURS):
-                if near(colour, tile, 6):
-                    hits[i] += 1
+        hits = tile_colour_hits(screen, x0, y0, x1, y1)
         found = sum(h >= 10 for h in hits)
         if found < at_least:
             raise StepFailed(f"{found} tile colours on the board, wanted {at_least} (hits {hits})")
+    return check
+
+
+def image_drawn(image, at_least=0.3):
+    """Something drawn from this image file shows, and its box on screen is drawn."""
+    def check(screen):
+        found = screen.run.browser.evaluate(
+            f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])")
+        if not found:
+            raise StepFailed(f"nothing drawn from {image} shows")
+        box = json.loads(found)
+        w, h = box["width"] * 0.8, box["height"] * 0.8
+        drawn_in(image, box["x"] - w / 2, box["y"] - h / 2, box["x"] + w / 2, box["y"] + h / 2, at_least)(screen)
+    return check
+
+
+def image_gone(image):
+    def check(screen):
+        if screen.run.browser.evaluate(
+                f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])"):
+            raise StepFailed(f"{image} still shows")
     return check
 
 
@@ -299,54 +367,64 @@ def page_background_left_of_canvas(screen):
 
 # [SECTION] The table
 
-def preview_steps(visible_height):
-    """What the preview scene shows today. Once the menu and tutorial exist, the game's own steps
-    replace steps 5 to 10 (the start-up, storage, key and window steps stay):
-      ("the menu is visible", screenshot, dict(name="menu", checks=[drawn_in("title", ...),
-          ...])),
-      ("the start-up messages", expect_console, dict(text=<each message the menu sends>)),
-      ("tap the new-game button where it is drawn", tap, dict(at="button_new_game.png",
-          device="touch", expect='playing "fx_click.wav"')),
-      ("the tutorial shows", screenshot, dict(name="tutorial", checks=[drawn_in(<its title>...)])),
-      ("Escape on the board opens the quit dialog", press, ...) and a screenshot of it,
-    and after the reload the stored settings the game itself wrote (say the sound switch) instead
-    of the test's own key."""
-    board_bottom = visible_height / 2 - 2 * 54.4 + 10
-    centre_tile = (160, board_bottom + 2 * 54.4)
+def game_steps(visible_height):
+    """A first launch on a fresh browser profile, a new game, the stored settings after a reload,
+    a host page's hook and a wide window. The title's letters are tiles of the palette; the menu's
+    buttons are found where the game draws them. The tutorial is checked by its first board (a
+    window of tiles of 1); once the tutorial draws its step title and finger, add
+    image_drawn("tutorial_1_title.png") and image_drawn("finger.png") to that screenshot."""
+    title = (15, visible_height - 115, 305, visible_height - 60)
+    board = (20, visible_height / 2 - 130, 300, visible_height / 2 + 110)
+    start_up = [
+        ("the start-up message is on the console", expect_console, dict(text=START_UP_LINE)),
+        ("the menu tells the native side it shows (no banner)", expect_console, dict(
+            text='numora native <- {"calling_method_name":"hideBanner"}')),
+        ("the first frame is drawn", first_frame, {}),
+    ]
     return [
         ("open the page in a 9:16 window", open_page, dict(query="?verbose&seed=11")),
-        ("the start-up message is on the console", expect_console, dict(text=START_UP_LINE)),
-        ("the first frame is drawn", first_frame, {}),
+        *start_up,
         ("the canvas fills the window", canvas_fills, dict(width=WINDOW[0], height=WINDOW[1])),
-        ("the first frame shows the background, title, board and button", screenshot, dict(
-            name="first-frame", checks=[
-                background_at((8, visible_height / 2), (312, 12), (160, visible_height - 8)),
-                drawn_in("title", 110, visible_height - 55, 210, visible_height - 25),
-                tile_colours_in(40, board_bottom - 20, 280, board_bottom + 4 * 54.4 + 20, at_least=5),
-                drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
-        ("the engine's capture of a frame shows the same", capture, dict(
-            path="/tmp/capture.png", checks=[
-                background_at((8, visible_height / 2)),
-                tile_colours_in(40, board_bottom - 20, 280, board_bottom + 4 * 54.4 + 20, at_least=5),
-                drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
+        ("the menu is visible: title, new game, how to play", screenshot, dict(
+            name="menu", checks=[
+                background_at((8, visible_height / 2), (160, visible_height - 8)),
+                tile_colours_in(*title, at_least=4),
+                image_drawn("button_new_game.png"), image_drawn("button_how_to_play.png")])),
+        ("the engine's capture of a frame shows the menu too", capture, dict(
+            path="/tmp/capture.png", checks=[tile_colours_in(*title, at_least=4),
+                                             image_drawn("button_new_game.png")])),
         ("no sound before the first gesture", expect_js, dict(
             expression="Module.SDL2.audioContext.state", equals="suspended")),
-        ("a click on the button, where it is drawn, reaches the game (its sound plays)", tap, dict(
-            at="button_new_game.png", device="mouse", expect='playing "fx_click.wav"')),
+        ("a finger on the new-game button, where it is drawn, plays its click once", tap, dict(
+            at="button_new_game.png", device="touch", expect='playing "fx_click.wav"', count=1)),
         ("sound runs after that first gesture", expect_js, dict(
             expression="Module.SDL2.audioContext.state", equals="running")),
-        ("a finger on a tile is one touch (its sound plays once)", tap, dict(
-            at=centre_tile, device="touch", expect='playing "fx_number', count=1)),
-        ("Escape is the back key", press, dict(
-            key="Escape", code="Escape", key_code=27, expect="[window] back key released")),
-        ("Backspace reaches the game too", press, dict(
-            key="Backspace", code="Backspace", key_code=8, expect="[window] backspace released")),
-        ("a setting written through the game's store is saved", store_setting, dict(
+        ("the first new game opens the tutorial", wait_for_image, dict(image="tile_rounded.png")),
+        ("the tutorial's first step: the menu gone, a window of tiles of 1 only", screenshot, dict(
+            name="tutorial", checks=[image_gone("button_new_game.png"), image_gone("numora.png"),
+                                     only_tiles_of(1, *board)])),
+        ("Escape is the back key: the game tells the native side", press, dict(
+            key="Escape", code="Escape", key_code=27,
+            expect='numora native <- {"calling_method_name":"backButtonReceiver"}')),
+        ("Backspace too", press, dict(
+            key="Backspace", code="Backspace", key_code=8,
+            expect='numora native <- {"calling_method_name":"backButtonReceiver"}')),
+        ("the game's own settings are saved to the browser's storage", wait_saved, {}),
+        ("a setting written through the test hook is saved", store_setting, dict(
             key="webTestSetting", value="kept-1")),
         ("reload the page", reload_page, {}),
-        ("the start-up message comes again", expect_console, dict(text=START_UP_LINE)),
-        ("the first frame after the reload", first_frame, {}),
-        ("the stored setting is kept", expect_setting, dict(key="webTestSetting", value="kept-1")),
+        *start_up,
+        ("the stored settings are kept: the tutorial was seen", stored_settings_hold, dict(
+            expected={"qv_tutorialAlreadyShown": True, "webTestSetting": "kept-1"})),
+        ("the kept setting reads back through the game's store", expect_setting, dict(
+            key="webTestSetting", value="kept-1")),
+        ("a click on new game after the reload", tap, dict(
+            at="button_new_game.png", device="mouse", expect='playing "fx_click.wav"')),
+        ("goes straight to a game (the tutorial was seen)", wait_for_image, dict(image="numora.png")),
+        ("a game, not the tutorial: title, score, best and a board of many numbers", screenshot, dict(
+            name="game", checks=[image_gone("button_new_game.png"), image_drawn("numora.png", at_least=0.15),
+                                 image_drawn("score.png"), image_drawn("best.png"),
+                                 tile_colours_in(*board, at_least=3)])),
         ("a host page sets its native hook", set_host_hook, {}),
         ("reload with the hook", reload_page, {}),
         ("the hook's reply reaches the game's callback", expect_console, dict(
@@ -358,9 +436,9 @@ def preview_steps(visible_height):
         ("reload in the wide window", reload_page, {}),
         ("the game starts in the wide window", first_frame, {}),
         ("a wide window gets a 2:3 column of its height", canvas_fills, dict(width=480, height=720)),
-        ("the wide page shows the game in the column", screenshot, dict(
+        ("the wide page shows the menu in the column", screenshot, dict(
             name="wide-window", checks=[page_background_left_of_canvas,
-                                        drawn_in("button", 130, 60, 190, 80, at_least=0.3)])),
+                                        image_drawn("button_new_game.png")])),
         ("no uncaught exception on the page", no_page_errors, {}),
     ]
 
@@ -395,7 +473,7 @@ def main():
     run = Run(browser, f"http://127.0.0.1:{server.server_address[1]}/", args.out)
     visible_height = DESIGN_WIDTH * WINDOW[1] / WINDOW[0]
     failed = None
-    steps = preview_steps(visible_height)
+    steps = game_steps(visible_height)
     try:
         for number, (what, action, params) in enumerate(steps, 1):
             started = time.monotonic()
