@@ -75,6 +75,46 @@ void frame() {
     }
 }
 
+// The boxes (as JSON objects) of at most `limit` (0: all) visible sprites drawn from `image`.
+std::vector<std::string> findImageBoxes(const std::string& image, std::size_t limit) {
+    std::vector<std::string> boxes;
+    engine::Node* scene = engine::Director::shared().getRunningScene();
+    if (image.empty() || !scene) return boxes;
+    const std::string suffix = "/" + image;
+    std::function<void(engine::Node*)> visit = [&](engine::Node* node) {
+        if (limit && boxes.size() >= limit) return;
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(node); sprite && sprite->isVisibleInTree()) {
+            const engine::Texture* texture = sprite->getTexture();
+            const std::string& path = texture ? texture->getPath() : std::string();
+            if (path.size() >= suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const engine::Size size = sprite->getContentSize();
+                const engine::Vec2 corners[4] = {
+                    sprite->convertToWorldSpace(engine::Vec2(0, 0)),
+                    sprite->convertToWorldSpace(engine::Vec2(size.width, 0)),
+                    sprite->convertToWorldSpace(engine::Vec2(0, size.height)),
+                    sprite->convertToWorldSpace(engine::Vec2(size.width, size.height))};
+                float left = corners[0].x, right = corners[0].x, bottom = corners[0].y, top = corners[0].y;
+                for (const engine::Vec2& c : corners) {
+                    left = std::min(left, c.x);
+                    right = std::max(right, c.x);
+                    bottom = std::min(bottom, c.y);
+                    top = std::max(top, c.y);
+                }
+                char text[160];
+                std::snprintf(text, sizeof text, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}",
+                              static_cast<double>((left + right) / 2),
+                              static_cast<double>((bottom + top) / 2), static_cast<double>(right - left),
+                              static_cast<double>(top - bottom));
+                boxes.emplace_back(text);
+            }
+        }
+        for (engine::Node* child : node->getChildren()) visit(child);
+    };
+    visit(scene);
+    return boxes;
+}
+
 }  // namespace
 
 extern "C" {
@@ -133,46 +173,23 @@ EMSCRIPTEN_KEEPALIVE void numora_web_debug_capture(const char* path) {
     });
 }
 
-// Test hook: where the first visible sprite drawn from this image file is, in points (its
-// bounding box in the scene), as {"x":…,"y":…,"width":…,"height":…} with x, y its centre; empty
-// when nothing shows it. Lets a test tap a button where it is drawn.
+// Test hooks: where the visible sprites drawn from this image file are, in points (their bounding
+// boxes in the scene, in drawing order of the tree), as {"x":…,"y":…,"width":…,"height":…} with
+// x, y the centre. Let a test tap a button or a tile where it is drawn.
+EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_find_images(const char* image) {
+    static std::string answer;
+    answer = "[";
+    for (const std::string& box : findImageBoxes(image ? image : "", 0))
+        answer += (answer.size() > 1 ? "," : "") + box;
+    answer += "]";
+    return answer.c_str();
+}
+
+// The first of them, or the empty string when nothing shows it.
 EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_find_image(const char* image) {
     static std::string answer;
-    answer.clear();
-    engine::Node* scene = engine::Director::shared().getRunningScene();
-    if (!image || !scene) return answer.c_str();
-    const std::string suffix = std::string("/") + image;
-    std::function<engine::Sprite*(engine::Node*)> find = [&](engine::Node* node) -> engine::Sprite* {
-        if (auto* sprite = dynamic_cast<engine::Sprite*>(node); sprite && sprite->isVisibleInTree()) {
-            const engine::Texture* texture = sprite->getTexture();
-            const std::string& path = texture ? texture->getPath() : std::string();
-            if (path.size() >= suffix.size() &&
-                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return sprite;
-        }
-        for (engine::Node* child : node->getChildren())
-            if (engine::Sprite* found = find(child)) return found;
-        return nullptr;
-    };
-    engine::Sprite* sprite = find(scene);
-    if (!sprite) return answer.c_str();
-    const engine::Size size = sprite->getContentSize();
-    const engine::Vec2 corners[4] = {sprite->convertToWorldSpace(engine::Vec2(0, 0)),
-                                     sprite->convertToWorldSpace(engine::Vec2(size.width, 0)),
-                                     sprite->convertToWorldSpace(engine::Vec2(0, size.height)),
-                                     sprite->convertToWorldSpace(engine::Vec2(size.width, size.height))};
-    float left = corners[0].x, right = corners[0].x, bottom = corners[0].y, top = corners[0].y;
-    for (const engine::Vec2& c : corners) {
-        left = std::min(left, c.x);
-        right = std::max(right, c.x);
-        bottom = std::min(bottom, c.y);
-        top = std::max(top, c.y);
-    }
-    char text[160];
-    std::snprintf(text, sizeof text, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}",
-                  static_cast<double>((left + right) / 2), static_cast<double>((bottom + top) / 2),
-                  static_cast<double>(right - left), static_cast<double>(top - bottom));
-    answer = text;
+    std::vector<std::string> boxes = findImageBoxes(image ? image : "", 1);
+    answer = boxes.empty() ? std::string() : boxes.front();
     return answer.c_str();
 }
 

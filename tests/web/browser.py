@@ -144,13 +144,19 @@ class Browser:
 
     # [SECTION] Page
 
-    def navigate(self, url):
+    def navigate(self, url, timeout=60):
         self.mark()
         self.send("Page.navigate", {"url": url})
+        self._wait_loaded(timeout)
 
-    def reload(self):
+    def reload(self, timeout=60):
         self.mark()
         self.send("Page.reload", {"ignoreCache": True})
+        self._wait_loaded(timeout)
+
+    def _wait_loaded(self, timeout):
+        # Until the new document's load event, an evaluation may still reach the old one.
+        self.wait_for(lambda m, p: m == "Page.loadEventFired", timeout, "the page's load event")
 
     def evaluate(self, expression, timeout=30):
         result = self.send("Runtime.evaluate", {"expression": expression, "awaitPromise": True,

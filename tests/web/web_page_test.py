@@ -242,6 +242,61 @@ def stored_settings_hold(run, expected):
             raise StepFailed(f"stored {key} is {stored.get(key)!r}, wanted {value!r} (file: {text.strip()})")
 
 
+def board_numbers(run):
+    """The board as drawn: {(x, y) of each tile in points: its number by the palette}."""
+    boxes = json.loads(run.browser.evaluate(
+        "Module.ccall('numora_web_debug_find_images', 'string', ['string'], ['tile_rounded.png'])"))
+    screen = run.take_screen("board")
+    board = {}
+    for box in boxes:
+        # Beside the number, on the tile's face.
+        colour = screen.colour_at(box["x"] - box["width"] * 0.3, box["y"])
+        number = next((i + 1 for i, tile in enumerate(TILE_COLOURS) if near(colour, tile, 8)), None)
+        board[(round(box["x"]), round(box["y"]))] = number
+    return board, boxes
+
+
+def merge_a_group(run, timeout=10):
+    """Taps a tile with an equal neighbour (a group merges into it), then waits for the saved game
+    to be written and saved to the browser's storage."""
+    board, boxes = board_numbers(run)
+    target = None
+    for a in boxes:
+        for b in boxes:
+            close = abs(a["x"] - b["x"]) + abs(a["y"] - b["y"]) < a["width"] * 1.3 and a is not b
+            na, nb = board[(round(a["x"]), round(a["y"]))], board[(round(b["x"]), round(b["y"]))]
+            if close and na is not None and na == nb:
+                target = a
+                break
+        if target:
+            break
+    if not target:
+        raise StepFailed(f"no two equal tiles side by side on {board}")
+    read_save = ("(() => { try { return Module.FS.readFile('/numora-data/savedata.json', {encoding: 'utf8'}); }"
+                 " catch (e) { return ''; } })()")
+    before = run.browser.evaluate(read_save)
+    x, y = run.screen.pixel_of(target["x"], target["y"])
+    run.browser.touch_tap(x, y)
+    expect_js(run, f"{read_save} !== {json.dumps(before)}", True, timeout)
+    time.sleep(1.0)  # the board settles; the frame after the save sends it to IndexedDB
+    wait_saved(run)
+    run.saved_board, _ = board_numbers(run)
+    if run.saved_board == board:
+        raise StepFailed("the board did not change after the merge")
+
+
+def board_restored(run, timeout=8):
+    """The board drawn once its tiles came in equals the one drawn when the game was saved."""
+    deadline = time.monotonic() + timeout
+    while True:
+        board, _ = board_numbers(run)
+        if board == run.saved_board:
+            return
+        if time.monotonic() > deadline:
+            raise StepFailed(f"restored board {board} differs from the saved one {run.saved_board}")
+        time.sleep(0.3)
+
+
 def expect_setting(run, key, value):
     got = run.browser.evaluate(f"Module.ccall('numora_web_debug_get_setting', 'string', ['string'], [{key!r}])")
     if got != value:
@@ -425,20 +480,26 @@ def game_steps(visible_height):
             name="game", checks=[image_gone("button_new_game.png"), image_drawn("numora.png", at_least=0.15),
                                  image_drawn("score.png"), image_drawn("best.png"),
                                  tile_colours_in(*board, at_least=3)])),
+        ("a merge in that game is saved", merge_a_group, {}),
+        ("reload in the middle of the game", reload_page, {}),
+        ("the game starts again", first_frame, {}),
+        ("the game in progress comes back, not the menu", wait_for_image, dict(image="numora.png")),
+        ("with the board it had", board_restored, {}),
         ("a host page sets its native hook", set_host_hook, {}),
         ("reload with the hook", reload_page, {}),
         ("the hook's reply reaches the game's callback", expect_console, dict(
             text="[QuorelFWHelper] bannerLoadCallback")),
         ("the hook got the start-up message", expect_js, dict(
-            expression="window.numoraHostMessages[0]", equals='{"calling_method_name":"didInitReceiver"}')),
+            expression="""window.numoraHostMessages.includes('{"calling_method_name":"didInitReceiver"}')""",
+            equals=True)),
         ("the console still shows it", expect_console, dict(text=START_UP_LINE)),
         ("a wide window", window_size, dict(width=1280, height=720)),
         ("reload in the wide window", reload_page, {}),
         ("the game starts in the wide window", first_frame, {}),
         ("a wide window gets a 2:3 column of its height", canvas_fills, dict(width=480, height=720)),
-        ("the wide page shows the menu in the column", screenshot, dict(
+        ("the wide page shows the game in the column", screenshot, dict(
             name="wide-window", checks=[page_background_left_of_canvas,
-                                        image_drawn("button_new_game.png")])),
+                                        image_drawn("numora.png", at_least=0.15)])),
         ("no uncaught exception on the page", no_page_errors, {}),
     ]
 
