@@ -103,15 +103,21 @@ Spawn::~Spawn() {
 
 void Spawn::startWithTarget(Node* target) {
     Action::startWithTarget(target);
+    overflow_ = 0.0;
     for (Action* a : actions_) a->startWithTarget(target);
 }
 
 void Spawn::step(double dt) {
     RefPtr<Spawn> self(this);
+    // Parts that ended in an earlier frame are skipped: their leftover was a frame that is gone.
+    double overflow = dt;
     for (Action* a : actions_) {
-        if (!a->isDone()) a->step(dt);
+        if (a->isDone()) continue;
+        a->step(dt);
         if (!target_) return;
+        overflow = std::min(overflow, a->getOverflow());
     }
+    overflow_ = overflow;
 }
 
 bool Spawn::isDone() const {
@@ -121,16 +127,6 @@ bool Spawn::isDone() const {
 void Spawn::stop() {
     for (Action* a : actions_) a->stop();
     Action::stop();
-}
-
-double Spawn::getOverflow() const {
-    double overflow = 0.0;
-    bool first = true;
-    for (const Action* a : actions_) {
-        overflow = first ? a->getOverflow() : std::min(overflow, a->getOverflow());
-        first = false;
-    }
-    return overflow;
 }
 
 float Spawn::getDuration() const {

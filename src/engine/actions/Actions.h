@@ -57,7 +57,8 @@ class Sequence : public Action {
     double overflow_ = 0.0;
 };
 
-// Runs actions side by side; done when all are.
+// Runs actions side by side; done when all are. It ends with the part that ends last, so the time
+// it leaves over is the smallest leftover among the parts that end in its final step.
 class Spawn : public Action {
   public:
     friend class Factory;
@@ -67,12 +68,13 @@ class Spawn : public Action {
     void step(double dt) override;
     bool isDone() const override;
     void stop() override;
-    double getOverflow() const override;
+    double getOverflow() const override { return overflow_; }
     float getDuration() const override;
 
   private:
     explicit Spawn(std::initializer_list<Action*> actions);
     std::vector<Action*> actions_;
+    double overflow_ = 0.0;
 };
 
 class MoveTo : public IntervalAction {

@@ -7,8 +7,9 @@
 namespace engine {
 
 NotificationCenter& NotificationCenter::shared() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: nodes living in static storage unregister from it as the program exits.
+    static auto* center = new NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(const void* owner, const std::string& name, Handler handler) {

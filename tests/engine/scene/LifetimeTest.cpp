@@ -116,9 +116,8 @@ TEST_F(LifetimeTest, LayerReceivesReleasedKeysOnlyWhileEnabledAndInTheScene) {
     Director::shared().stepFrame();
     EXPECT_EQ(layer->released, (std::vector<KeyCode>{KeyCode::BACK, KeyCode::BACKSPACE}));
 
-    layer->setVisible(false);
+    RefPtr<KeyLayer> keep(layer);  // the scene was its only owner
     layer->removeFromParent();
-    RefPtr<KeyLayer> keep(layer);
     input.queueKeyReleased(KeyCode::BACK);
     Director::shared().stepFrame();
     EXPECT_EQ(layer->released.size(), 2u);  // out of the running scene: nothing more
