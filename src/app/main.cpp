@@ -173,6 +173,8 @@ int main(int argc, char** argv) {
     }
 
     engine::SdlPlatform platform;
+    // Escape on the menu closes the window (the desktop side decides, as the phone's would).
+    nativeSide.setQuitHandler([&platform] { platform.quit(); });
     engine::SdlPlatform::Options windowOptions;
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;
