@@ -244,9 +244,10 @@ void GameLayer::takeScreenshot() {
     auto& files = engine::FileUtils::shared();
     const std::string dir = screenshotDirectory();
     if (!files.isDirectoryExist(dir)) files.createDirectory(dir);
-    // The layer lives as long as the scene, and the director drops pending captures with it.
-    Director::shared().captureScreen(screenshotPath(), [this](bool succeeded, const std::string& outputFile) {
-        screenshotCaptured(succeeded, outputFile);
+    // The capture finishes a frame or more later; the callback holds the layer until then.
+    engine::RefPtr<GameLayer> self(this);
+    Director::shared().captureScreen(screenshotPath(), [self](bool succeeded, const std::string& outputFile) {
+        self->screenshotCaptured(succeeded, outputFile);
     });
 }
 
