@@ -80,7 +80,6 @@ class Window:
         if not out:
             fail("no window appeared")
         self.id = out[0]
-        time.sleep(1.0)  # the first frames, the menu's or the game's fade
 
     # Design points (320 wide, y up) to window pixels.
     def pixel(self, x, y):
@@ -103,6 +102,24 @@ class Window:
         write_png(os.path.join(self.work, name + ".png"), width, height, rows)
         os.remove(dump)
         return rows
+
+    def wait_for_picture(self, name, ready, what, timeout=30.0):
+        """Shoots the window until `ready(rows)` holds (a slow build takes a while to start)."""
+        end = time.time() + timeout
+        while True:
+            rows = self.shot(name)
+            if ready(rows):
+                return rows
+            if time.time() > end:
+                fail("%s: %s" % (self.name, what))
+            time.sleep(0.25)
+
+    def wait_for_message(self, name, what, timeout=30.0):
+        end = time.time() + timeout
+        while name not in self.names():
+            if time.time() > end:
+                fail("%s: %s; messages: %s" % (self.name, what, self.names()))
+            time.sleep(0.25)
 
     def colour_at(self, rows, x, y):
         px, py = self.pixel(x, y)
@@ -161,30 +178,31 @@ def main():
     # 1. First start in a 2:3 window.
     w = Window(args.program, args.work, "first", (400, 600), data, 5)
     cell = board(480.0)
-    rows = w.shot("menu-2x3")
-    if not near(w.colour_at(rows, 100, 268), (30, 137, 254), 60):
-        fail("the menu's new-game button is not where it should be: %s" % (w.colour_at(rows, 100, 268),))
+    w.wait_for_picture("menu-2x3", lambda rows: near(w.colour_at(rows, 100, 268), (30, 137, 254), 60),
+                       "the menu's new-game button is not where it should be")
+    w.wait_for_message("hideBanner", "the menu should hide the banner")
     w.click(160, 268)  # New Game: the first time, the tutorial
-    time.sleep(1.2)
-    rows = w.shot("tutorial-2x3")
-    # Only the 3 x 2 window is drawn: a 1 at (1, 1), nothing at (0, 0).
-    def face(x, y):  # on the tile's face, clear of the number
+
+    def face(rows, x, y):  # on the tile's face, clear of the number
         cx, cy = cell(x, y)
         return w.colour_at(rows, cx, cy - 15)
-    if not near(face(1, 1), TILE_COLOURS[1]):
-        fail("no tile in the tutorial window: %s" % (face(1, 1),))
-    if near(face(0, 0), TILE_COLOURS[1]):
-        fail("a tile outside the tutorial window is drawn")
+    # Only the 3 x 2 window is drawn: a 1 at (1, 1), nothing at (0, 0).
+    w.wait_for_picture("tutorial-2x3", lambda rows: near(face(rows, 1, 1), TILE_COLOURS[1]) and
+                       not near(face(rows, 0, 0), TILE_COLOURS[1]), "no tutorial window on the board")
     for x, y in [(1, 1), (3, 0), (2, 0)]:  # the cells the hand shows
-        w.click(*cell(x, y), pause=2.0)
-    if "displayBanner" not in w.names():
-        fail("the tutorial did not hand over to a game: %s" % w.names())
+        w.click(*cell(x, y), pause=2.5)
+    w.wait_for_message("displayBanner", "the tutorial did not hand over to a game")
     time.sleep(1.5)  # the window opens
     saved = None
+    save = os.path.join(data, "savedata.json")
     for i in range(25):
-        w.click(*cell(i % 5, i // 5), pause=1.2)
-        saved = saved_board(data) if os.path.exists(os.path.join(data, "savedata.json")) else None
+        w.click(*cell(i % 5, i // 5))
+        end = time.time() + 3.0  # a merge settles in well under a second of frames
+        while not saved and time.time() < end:
+            saved = saved_board(data) if os.path.exists(save) else None
+            time.sleep(0.2)
         if saved:
+            time.sleep(0.5)
             break
     if not saved:
         fail("no merge of the normal game was saved")
@@ -200,11 +218,13 @@ def main():
 
     # 2. The next start, in a 9:16 window: the game resumes as saved.
     w = Window(args.program, args.work, "second", (405, 720), data, 6)
+    w.wait_for_message("displayBanner", "a resumed game shows the banner")
     names = w.names()
-    if names[:3] != ["trackEvent", "loadInterstitial", "didInitReceiver"]:
+    if names[:4] != ["trackEvent", "loadInterstitial", "didInitReceiver", "displayBanner"]:
         fail("a resumed game starts with the wrong messages: %s" % names)
-    rows = w.shot("board-9x16")
     cell = board(720.0 * 320.0 / 405.0)
+    rows = w.wait_for_picture("board-9x16", lambda rows: near(face(rows, 0, 0), TILE_COLOURS[numbers[0][0]]),
+                              "the resumed board is not drawn")
     for y in range(5):
         for x in range(5):
             cx, cy = cell(x, y)
@@ -216,6 +236,7 @@ def main():
 
     # 3. Escape on the menu closes the program.
     w = Window(args.program, args.work, "third", (400, 600), os.path.join(args.work, "fresh"), 7)
+    w.wait_for_message("hideBanner", "the menu should hide the banner")
     w.key("Escape")
     try:
         code = w.process.wait(timeout=5)
