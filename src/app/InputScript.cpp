@@ -64,6 +64,10 @@ bool InputScript::parse(const std::string& text, std::string& error) {
             if (args != 1 || !number(w[1], score_) || score_ < 0) return fail("score wants a whole number");
             continue;
         }
+        if (op == "best") {
+            if (args != 1 || !number(w[1], best_) || best_ < 0) return fail("best wants a whole number");
+            continue;
+        }
         if (op == "set") {
             if (args != 2) return fail("set wants a key and a value");
             Setting s;

@@ -11,6 +11,7 @@ namespace numora {
 //
 //   board N N N N N  (five lines of five numbers, top row first, as on screen)
 //   score N          the score of that board
+//   best N           raises the best-score record to N
 //   set KEY VALUE    a stored setting: true / false, a whole number, or a number with a point
 //   wait SECONDS     let the game run (60 frames a second)
 //   tap X Y          a finger down and up at a point (design points, origin bottom-left)
@@ -20,7 +21,7 @@ namespace numora {
 //                    share-victory
 //   shot FILE        capture the next frame to a PNG
 //
-// board, score and set take effect before the game starts (a board is a saved game the game
+// board, score, best and set take effect before the game starts (a board is a saved game the game
 // resumes); the rest run in order once it has.
 class InputScript {
   public:
@@ -49,6 +50,8 @@ class InputScript {
     // [row][column], row 0 at the bottom (the model's order), whatever order the file used.
     const std::vector<std::vector<int>>& board() const { return board_; }
     int score() const { return score_; }
+    // The best-score record to store; -1 leaves it as it is.
+    int best() const { return best_; }
     const std::vector<Setting>& settings() const { return settings_; }
     const std::vector<Command>& commands() const { return commands_; }
 
@@ -56,6 +59,7 @@ class InputScript {
     std::vector<std::vector<int>> board_;
     int boardRows_ = 0;
     int score_ = 0;
+    int best_ = -1;
     std::vector<Setting> settings_;
     std::vector<Command> commands_;
 };

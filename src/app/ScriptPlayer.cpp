@@ -53,10 +53,12 @@ void ScriptPlayer::prepare() const {
         }
     }
     store.flush();
+    GridModel& model = *GridModel::getInstance();
+    // Stored with its hash, as the game stores a record.
+    if (script_.best() >= 0) model.setBestScore(script_.best());
     if (!script_.hasBoard()) return;
 
     // Saved as the game saves a board: ids 5 * row + column + 1, the highest number, the score.
-    GridModel& model = *GridModel::getInstance();
     model.createTutorial();
     int highest = 0;
     for (int y = 0; y < 5; ++y) {

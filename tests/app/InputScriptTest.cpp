@@ -16,6 +16,7 @@ TEST(InputScript, ReadsEveryCommandInOrderAndTheBoardBottomRowFirst) {
         "board 2 2 2 2 2\n"
         "board 3 3 3 3 11   # the bottom row\n"
         "score 1234\n"
+        "best 99999\n"
         "\n"
         "wait 1.5\n"
         "tap 160 240.5\n"
@@ -30,6 +31,7 @@ TEST(InputScript, ReadsEveryCommandInOrderAndTheBoardBottomRowFirst) {
     EXPECT_EQ(script.board()[0], (std::vector<int>{3, 3, 3, 3, 11}));
     EXPECT_EQ(script.board()[4], (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(script.score(), 1234);
+    EXPECT_EQ(script.best(), 99999);
 
     ASSERT_EQ(script.settings().size(), 3u);
     EXPECT_EQ(script.settings()[0].type, InputScript::Setting::Type::Bool);
@@ -43,7 +45,7 @@ TEST(InputScript, ReadsEveryCommandInOrderAndTheBoardBottomRowFirst) {
     ASSERT_EQ(c.size(), 5u);
     EXPECT_EQ(c[0].kind, InputScript::Kind::Wait);
     EXPECT_DOUBLE_EQ(c[0].seconds, 1.5);
-    EXPECT_EQ(c[0].line, 12);
+    EXPECT_EQ(c[0].line, 13);
     EXPECT_EQ(c[1].kind, InputScript::Kind::Tap);
     EXPECT_FLOAT_EQ(c[1].x, 160.0f);
     EXPECT_FLOAT_EQ(c[1].y, 240.5f);
@@ -75,6 +77,7 @@ TEST(InputScript, MistakesNameTheirLine) {
         {"board 1 2 3 4 0\n", "line 1: board numbers are whole numbers"},
         {"board 1 2 3 4 5\nboard 1 2 3 4 5\n", "the board needs five lines"},
         {"score -4\n", "line 1: score wants a whole number"},
+        {"best x\n", "line 1: best wants a whole number"},
     };
     for (const Case& c : cases) {
         InputScript script;
@@ -89,5 +92,6 @@ TEST(InputScript, AnEmptyScriptHasNothingToDo) {
     std::string error;
     ASSERT_TRUE(script.parse("# nothing\n\n", error));
     EXPECT_FALSE(script.hasBoard());
+    EXPECT_EQ(script.best(), -1);
     EXPECT_TRUE(script.commands().empty());
 }
