@@ -465,3 +465,31 @@ TEST(ShareTexts, FollowTheirFormatsExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quit dialog does not stop a merge cycle: the victory it brings opens above the dialog.
+TEST_F(Dialogs, AVictoryDuringTheQuitDialogOpensAboveIt) {
+    play(kWinning);
+    engine::Random::shared().script({0, 0});
+    h.tap(h.cellPoint(0, 0));
+    h.tapNode(h.hud().getHomeButton());
+    ASSERT_TRUE(pause().isVisible());
+    ASSERT_GE(h.stepUntil([&] { return victory().isVisible(); }, 600), 0);
+    h.wait(0.6);
+    // Drawn above the quit dialog, so its buttons are the ones a tap reaches.
+    const auto& drawn = h.layer().getSortedChildren();
+    EXPECT_GT(std::find(drawn.begin(), drawn.end(), &victory()),
+              std::find(drawn.begin(), drawn.end(), &pause()));
+    h.tapNode(victory().getContinueButton());
+    h.wait(0.6);
+    EXPECT_FALSE(victory().isVisible());
+    EXPECT_TRUE(pause().isVisible());
+    EXPECT_TRUE(pause().getNoButton()->isTouchEnabled());
+    h.tapNode(pause().getNoButton());
+    h.wait(0.6);
+    EXPECT_FALSE(pause().isVisible());
+    EXPECT_EQ(h.numbers()[0][0], 11);
+}
+
+}  // namespace
