@@ -186,3 +186,58 @@ TEST(SavedGameLaunch, AGameWithNoMoveLeftGoesStraightToItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WindowShape {
+    const char* name;
+    int width, height;
+};
+
+class SavedGamePicture : public ::testing::TestWithParam<WindowShape> {};
+
+// Each tile's face carries its colour at its cell's centre, and its number is drawn there in the
+// number colour, on a 2:3 and a 9:16 screen.
+TEST_P(SavedGamePicture, EveryTileIsDrawnOnItsCellWithItsNumber) {
+    AppHarness h(1, GetParam().width, GetParam().height);
+    h.writeSavedGame(kSaved, 321);
+    ASSERT_TRUE(h.launch());
+    h.wait(1.0);
+    const engine::Image picture = h.picture();
+    const float pointsToPixels = static_cast<float>(picture.width) / 320.0f;
+    engine::Sprite* board = h.grid().getBackgroundSprite();
+    const engine::Vec2 background = h.grid().convertToWorldSpace(board->getBoundingBox().origin);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+            // Measured from the board's background: 8.4 points of margin, then cells of one pitch.
+            const double p = numora::GridNode::pitch();
+            const engine::Vec2 centre = background + engine::Vec2(static_cast<float>(8.4 + p * (x + 0.5)),
+                                                                  static_cast<float>(8.4 + p * (y + 0.5)));
+            const int n = kSaved[y][x];
+            // The face, left and right of the number and below it.
+            for (engine::Vec2 offset : {engine::Vec2(-17, 0), engine::Vec2(17, 0), engine::Vec2(0, -17)}) {
+                EXPECT_TRUE(testsupport::near(h.pixelOf(picture, centre + offset),
+                                              engine::Color4B(numora::TileNode::getTileColorForNumber(n)),
+                                              12));
+            }
+            // The digit: a good share of the pixels in the middle of the tile carry the number colour.
+            const engine::Color4B ink(numora::TileNode::getTextColorForNumber(n));
+            int inked = 0, total = 0;
+            for (float dy = -7; dy <= 7; dy += 1.0f / pointsToPixels) {
+                for (float dx = -5; dx <= 5; dx += 1.0f / pointsToPixels) {
+                    ++total;
+                    inked += testsupport::near(h.pixelOf(picture, centre + engine::Vec2(dx, dy)), ink, 40);
+                }
+            }
+            EXPECT_GT(inked, total / 8);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SavedGamePicture,
+                         ::testing::Values(WindowShape{"two_by_three", 400, 600},
+                                           WindowShape{"nine_by_sixteen", 540, 960}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
