@@ -1,5 +1,5 @@
-# The program plays a scripted input file offscreen: it wins on a prepared board, shares the
-# victory and writes the pictures the script asks for.
+# The program plays a scripted input file, offscreen or (with XVFB_RUN set) in its window under
+# Xvfb: it wins on a prepared board, shares the victory and writes the pictures the script asks for.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/win.txt" "
@@ -17,8 +17,13 @@ button share-victory
 wait 0.1
 shot ${WORK}/victory.png
 ")
+if(XVFB_RUN)
+  set(launch "${XVFB_RUN}" -a -s "-screen 0 1024x1024x24" "${PROGRAM}" --window 400x600)
+else()
+  set(launch "${PROGRAM}" --headless)
+endif()
 execute_process(
-  COMMAND "${PROGRAM}" --headless --seed 3 --data-dir "${WORK}/data/" --script "${WORK}/win.txt"
+  COMMAND ${launch} --seed 3 --data-dir "${WORK}/data/" --script "${WORK}/win.txt"
           --bridge-log "${WORK}/bridge.jsonl"
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -41,6 +46,9 @@ if(shot LESS 1000)
   message(FATAL_ERROR "the victory screenshot was not taken")
 endif()
 
+if(XVFB_RUN)
+  return()
+endif()
 # A broken script stops the program before it starts, naming the line.
 file(WRITE "${WORK}/bad.txt" "wait 1\njump\n")
 execute_process(COMMAND "${PROGRAM}" --headless --script "${WORK}/bad.txt" RESULT_VARIABLE bad ERROR_VARIABLE err)
