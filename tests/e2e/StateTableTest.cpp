@@ -4,6 +4,7 @@
 
 #include "board/GridNode.h"
 #include "e2e/ScreensFixture.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/SettingsStore.h"
@@ -118,6 +119,32 @@ TEST_F(StateTable, TheTutorialFollowedByTheHandEndsInAGameWithTheBanner) {
     ASSERT_EQ(h.messages().names(), Names{"displayBanner"});
     EXPECT_TRUE(h.messages().all()[0].params()["bottom"].asBool());
     EXPECT_TRUE(h.hud().getHomeButton()->isVisible());
+
+    // The window opens until it is wider and taller than the screen, then the whole board shows.
+    const engine::Size visible = engine::Director::shared().getVisibleSize();
+    engine::Rect last = h.grid().getClippingRegion();
+    const int frames = h.stepUntil(
+        [&] {
+            if (!h.grid().isClippingEnabled()) return true;
+            last = h.grid().getClippingRegion();
+            return false;
+        },
+        120);
+    ASSERT_GT(frames, 40);
+    EXPECT_GT(last.size.width, visible.width);
+    EXPECT_GT(last.size.height, visible.height);
+    // A normal game on the board the tutorial left: the next merge is saved.
+    EXPECT_FALSE(saveExists());
+    for (int y = 0; y < 5 && !saveExists(); ++y)
+        for (int x = 0; x < 5 && !saveExists(); ++x) {
+            if (h.model()
+                    .getConnectedCellsForStartingPosition(engine::Vec2(float(x), float(y)), false, true)
+                    .size() < 2)
+                continue;
+            h.tap(h.cellPoint(x, y));
+            settle();
+        }
+    EXPECT_TRUE(saveExists());
 }
 
 TEST_F(StateTable, TheHomeButtonOpensTheQuitDialogOverTheGame) {
