@@ -425,9 +425,8 @@ def page_background_left_of_canvas(screen):
 def game_steps(visible_height):
     """A first launch on a fresh browser profile, a new game, the stored settings after a reload,
     a host page's hook and a wide window. The title's letters are tiles of the palette; the menu's
-    buttons are found where the game draws them. The tutorial is checked by its first board (a
-    window of tiles of 1); once the tutorial draws its step title and finger, add
-    image_drawn("tutorial_1_title.png") and image_drawn("finger.png") to that screenshot."""
+    buttons are found where the game draws them; the tutorial by its first picture and board (a
+    window of tiles of 1)."""
     title = (15, visible_height - 115, 305, visible_height - 60)
     board = (20, visible_height / 2 - 130, 300, visible_height / 2 + 110)
     start_up = [
@@ -454,9 +453,11 @@ def game_steps(visible_height):
             at="button_new_game.png", device="touch", expect='playing "fx_click.wav"', count=1)),
         ("sound runs after that first gesture", expect_js, dict(
             expression="Module.SDL2.audioContext.state", equals="running")),
-        ("the first new game opens the tutorial", wait_for_image, dict(image="tile_rounded.png")),
-        ("the tutorial's first step: the menu gone, a window of tiles of 1 only", screenshot, dict(
+        ("the first new game opens the tutorial", wait_for_image, dict(image="tutorial_1_title.png")),
+        ("the tutorial's first step: its picture, a window of tiles of 1 only, no menu", screenshot, dict(
             name="tutorial", checks=[image_gone("button_new_game.png"), image_gone("numora.png"),
+                                     image_drawn("tutorial_1_title.png", at_least=0.1),
+                                     image_drawn("tutorial_step1.png"), image_gone("tutorial_step2.png"),
                                      only_tiles_of(1, *board)])),
         ("Escape is the back key: the game tells the native side", press, dict(
             key="Escape", code="Escape", key_code=27,
