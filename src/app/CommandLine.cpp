@@ -47,6 +47,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.assetsDir)) break;
         } else if (arg == "--screenshot") {
             if (!value(o.screenshot)) break;
+        } else if (arg == "--script") {
+            if (!value(o.script)) break;
         } else if (arg == "--bridge-log") {
             if (!value(o.bridgeLog)) break;
         } else if (arg == "--window") {
@@ -88,6 +90,7 @@ std::string usageText(const std::string& program) {
            "  --frames N          run N frames, then exit (headless default 600; a window runs until "
            "closed)\n"
            "  --screenshot FILE   with --headless: save the last frame as a PNG\n"
+           "  --script FILE       play a scripted input file (taps, waits, screenshots), then exit\n"
            "  --seed N            fixed random seed (replays the same boards)\n"
            "  --bridge-log FILE   append every message to the native side as a JSON line\n"
            "  --verbose           print the debug log\n"

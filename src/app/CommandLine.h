@@ -17,6 +17,7 @@ struct Options {
     int frames = 600;          // frames to run before exiting (headless default 600)
     bool framesGiven = false;  // a window runs until closed unless --frames is given
     std::string screenshot;    // headless: capture the last frame here
+    std::string script;        // scripted input file (see app/InputScript.h)
     std::optional<uint64_t> seed;
     std::string bridgeLog;  // JSON lines of every message to the native side
     bool verbose = false;

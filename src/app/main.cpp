@@ -2,11 +2,15 @@
 // application in a window or offscreen.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/InputScript.h"
+#include "app/ScriptPlayer.h"
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
 #include "engine/base/Log.h"
@@ -51,14 +55,24 @@ bool setUpWritableDir(const numora::Options& options) {
     return true;
 }
 
+bool readTextFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 // Steps one frame, then lets the desktop native side answer what the frame asked.
 void stepFrame(numora::DesktopNativeSide& nativeSide) {
     engine::Director::shared().stepFrame();
     nativeSide.pump();
 }
 
+// A script runs for as long as it needs, up to an hour of game time.
+constexpr long kScriptFrameLimit = 60L * 3600L;
+
 int runHeadless(engine::Application& app, const numora::Options& options,
-                numora::DesktopNativeSide& nativeSide) {
+                numora::DesktopNativeSide& nativeSide, numora::ScriptPlayer* script) {
     engine::OffscreenPlatform platform(options.windowWidth, options.windowHeight, "My Game");
     if (!platform.isReady()) {
         std::fprintf(stderr, "numora: cannot create the offscreen surface\n");
@@ -69,8 +83,18 @@ int runHeadless(engine::Application& app, const numora::Options& options,
         return 1;
     }
     auto& director = engine::Director::shared();
-    for (int i = 1; i < options.frames; ++i) stepFrame(nativeSide);
     int result = 0;
+    if (script) {
+        long frames = 0;
+        do {
+            stepFrame(nativeSide);
+            // Pictures are encoded beside the frame loop; wait for them rather than run on.
+            platform.waitForCaptures();
+        } while (!script->afterFrame() && ++frames < kScriptFrameLimit);
+        if (script->failed() || frames >= kScriptFrameLimit) result = 1;
+    } else {
+        for (int i = 1; i < options.frames; ++i) stepFrame(nativeSide);
+    }
     if (!options.screenshot.empty()) {
         bool done = false;
         director.captureScreen(options.screenshot, [&](bool ok, const std::string& path) {
@@ -106,6 +130,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A scripted run: read it before anything starts, so a mistake in it costs nothing.
+    std::unique_ptr<numora::ScriptPlayer> script;
+    if (!options.script.empty()) {
+        std::string text, error;
+        if (!readTextFile(options.script, text)) {
+            std::fprintf(stderr, "numora: cannot read the script %s\n", options.script.c_str());
+            return 2;
+        }
+        numora::InputScript parsed;
+        if (!parsed.parse(text, error)) {
+            std::fprintf(stderr, "numora: %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+        script = std::make_unique<numora::ScriptPlayer>(std::move(parsed));
+    }
+
     engine::Log::setEnabled(options.verbose);
     ENGINE_LOG("main", "starting");
     if (options.seed) {
@@ -113,6 +153,7 @@ int main(int argc, char** argv) {
     }
     setUpAssetPaths(options);
     if (!setUpWritableDir(options)) return 1;
+    if (script) script->prepare();
 
     // The desktop stands in for the phone's native side: it records every message and answers
     // the requests that expect a reply.
@@ -126,7 +167,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<numora::NumoraApplication> game = numora::NumoraApplication::nativeStart();
     numora::NumoraApplication& app = *game;
     if (options.headless) {
-        int result = runHeadless(app, options, nativeSide);
+        int result = runHeadless(app, options, nativeSide, script.get());
         numora::MessageBridge::shared().setReceiver(nullptr);
         return result;
     }
@@ -139,8 +180,12 @@ int main(int argc, char** argv) {
     windowOptions.windowHeight = options.windowHeight;
     windowOptions.viewName = "My Game";
     if (options.framesGiven) windowOptions.frameLimit = options.frames;
-    windowOptions.afterFrame = [&nativeSide](long) { nativeSide.pump(); };
+    windowOptions.afterFrame = [&nativeSide, &script, &platform](long) {
+        nativeSide.pump();
+        if (script && script->afterFrame()) platform.quit();
+    };
     int result = platform.run(app, windowOptions);
+    if (result == 0 && script && script->failed()) result = 1;
     engine::Director::shared().reset();
     numora::MessageBridge::shared().setReceiver(nullptr);
     return result;

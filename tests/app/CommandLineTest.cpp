@@ -12,9 +12,10 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_FALSE(plain.options.headless);
     EXPECT_FALSE(plain.options.seed.has_value());
 
-    auto full = parseCommandLine({"--window", "540x960", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a",
-                                  "--headless", "--frames", "120", "--screenshot", "/tmp/s.png", "--seed",
-                                  "42", "--bridge-log", "/tmp/b.jsonl", "--verbose"});
+    auto full =
+        parseCommandLine({"--window", "540x960", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a",
+                          "--headless", "--frames", "120", "--screenshot", "/tmp/s.png", "--seed", "42",
+                          "--bridge-log", "/tmp/b.jsonl", "--verbose", "--script", "/tmp/s.txt"});
     ASSERT_EQ(full.error, "");
     const auto& o = full.options;
     EXPECT_EQ(o.windowWidth, 540);
@@ -27,6 +28,7 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.bridgeLog, "/tmp/b.jsonl");
     EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.script, "/tmp/s.txt");
 }
 
 TEST(CommandLine, BadInputIsNamedInTheError) {
