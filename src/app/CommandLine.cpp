@@ -34,6 +34,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             out = args[++i];
             return true;
         };
+        // A file or folder named by the empty string would be quietly ignored or mean "here".
+        auto path = [&](std::string& out) {
+            if (!value(out)) return false;
+            if (out.empty()) {
+                result.error = arg + " needs a non-empty " +
+                               (arg == "--data-dir" || arg == "--assets-dir" ? "folder" : "file") + " name";
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
@@ -42,13 +52,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--verbose" || arg == "-v") {
             o.verbose = true;
         } else if (arg == "--data-dir") {
-            if (!value(o.dataDir)) break;
+            if (!path(o.dataDir)) break;
         } else if (arg == "--assets-dir") {
-            if (!value(o.assetsDir)) break;
+            if (!path(o.assetsDir)) break;
         } else if (arg == "--screenshot") {
-            if (!value(o.screenshot)) break;
+            if (!path(o.screenshot)) break;
         } else if (arg == "--bridge-log") {
-            if (!value(o.bridgeLog)) break;
+            if (!path(o.bridgeLog)) break;
         } else if (arg == "--window") {
             if (!value(v)) break;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
@@ -75,6 +85,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             break;
         }
     }
+    if (result.error.empty() && !o.screenshot.empty() && !o.headless)
+        result.error = "--screenshot works only with --headless";
     return result;
 }
 

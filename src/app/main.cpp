@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AssetFolders.h"
 #include "app/CommandLine.h"
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
@@ -15,31 +16,38 @@
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
+#include "engine/storage/FolderLock.h"
 #include "screens/PreviewApplication.h"
+
+#ifndef NUMORA_BUILD_ASSETS_DIR
+#define NUMORA_BUILD_ASSETS_DIR ""
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Asset folders in the order they are searched: the command line, the build tree, an installed
-// copy beside the program.
-void setUpAssetPaths(const numora::Options& options) {
-    auto& files = engine::FileUtils::shared();
-    std::vector<std::string> paths;
-    if (!options.assetsDir.empty()) paths.push_back(options.assetsDir);
-#ifdef NUMORA_BUILD_ASSETS_DIR
-    paths.emplace_back(NUMORA_BUILD_ASSETS_DIR);
-#endif
+// Every asset folder holds the font; a folder without it is not one.
+constexpr const char* kAssetMarker = "Helvetica_Neue_Bold.fnt";
+
+bool setUpAssetPaths(const numora::Options& options) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        paths.push_back((exe.parent_path() / "../share/numora/assets").lexically_normal().string());
-        paths.push_back((exe.parent_path() / "assets").string());
+    numora::AssetFolders folders =
+        numora::findAssetFolders(options.assetsDir, NUMORA_BUILD_ASSETS_DIR,
+                                 ec ? std::string() : exe.parent_path().string(), kAssetMarker);
+    if (!folders.error.empty()) {
+        std::fprintf(stderr, "numora: %s\n", folders.error.c_str());
+        return false;
     }
-    files.setAssetSearchPaths(paths);
+    engine::FileUtils::shared().setAssetSearchPaths(folders.searched);
+    for (const auto& folder : folders.searched) ENGINE_LOG("main", "asset folder %s", folder.c_str());
+    return true;
 }
 
-bool setUpWritableDir(const numora::Options& options) {
+// The data folder must be ours alone, and ours for as long as the program runs: a second copy
+// writing the same saved game and settings would undo the first one's saves.
+bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) {
     auto& files = engine::FileUtils::shared();
     if (!options.dataDir.empty()) files.setWritablePath(options.dataDir);
     std::string dir = files.getWritablePath();
@@ -47,6 +55,25 @@ bool setUpWritableDir(const numora::Options& options) {
         std::fprintf(stderr, "numora: cannot create the data folder %s\n", dir.c_str());
         return false;
     }
+    std::string why;
+    if (!files.isPrivateDirectory(dir, &why)) {
+        std::fprintf(stderr, "numora: refusing the data folder %s: %s\n", dir.c_str(), why.c_str());
+        return false;
+    }
+    switch (lock.lock(dir)) {
+        case engine::FolderLock::Result::LOCKED:
+            break;
+        case engine::FolderLock::Result::HELD:
+            std::fprintf(stderr, "numora: the game is already running with the data folder %s\n",
+                         dir.c_str());
+            return false;
+        case engine::FolderLock::Result::FAILED:
+            std::fprintf(stderr, "numora: cannot lock the data folder %s\n", dir.c_str());
+            return false;
+    }
+    // Nobody else writes here now, so a temporary file left in the folder is a killed write's.
+    files.removeStaleTemporaries(dir);
+    ENGINE_LOG("main", "data folder %s", dir.c_str());
     return true;
 }
 
@@ -79,14 +106,39 @@ int runHeadless(engine::Application& app, const numora::Options& options,
                 result = 1;
             }
         });
+        // The last frame draws the picture; its file is finished here, without running more frames.
         stepFrame(nativeSide);
         platform.waitForCaptures();
-        for (int i = 0; i < 10 && !done; ++i) stepFrame(nativeSide);
-        if (!done) result = 1;
+        platform.target()->finishPendingCaptures();
+        if (!done) {
+            std::fprintf(stderr, "numora: could not write the screenshot %s\n", options.screenshot.c_str());
+            result = 1;
+        }
     } else {
         stepFrame(nativeSide);
     }
+    ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(director.getFrameCount()));
     director.reset();
+    return result;
+}
+
+int runInWindow(engine::Application& app, const numora::Options& options,
+                numora::DesktopNativeSide& nativeSide) {
+    engine::SdlPlatform platform;
+    engine::SdlPlatform::Options windowOptions;
+    windowOptions.windowWidth = options.windowWidth;
+    windowOptions.windowHeight = options.windowHeight;
+    windowOptions.viewName = "My Game";
+    windowOptions.noDisplayHint = "use --headless to run without one";
+    if (options.framesGiven) windowOptions.frameLimit = options.frames;
+    unsigned long long frames = 0;
+    windowOptions.afterFrame = [&nativeSide, &frames](long) {
+        nativeSide.pump();
+        frames = engine::Director::shared().getFrameCount();
+    };
+    int result = platform.run(app, windowOptions);
+    engine::Director::shared().reset();
+    ENGINE_LOG("main", "ran %llu frames", frames);
     return result;
 }
 
@@ -110,8 +162,9 @@ int main(int argc, char** argv) {
     if (options.seed) {
         engine::Random::shared().seed(*options.seed);
     }
-    setUpAssetPaths(options);
-    if (!setUpWritableDir(options)) return 1;
+    if (!setUpAssetPaths(options)) return 1;
+    engine::FolderLock dataLock;
+    if (!setUpWritableDir(options, dataLock)) return 1;
 
     // The desktop stands in for the phone's native side: it records every message and answers
     // the requests that expect a reply.
@@ -123,21 +176,12 @@ int main(int argc, char** argv) {
     numora::MessageBridge::shared().setReceiver(&nativeSide);
 
     numora::PreviewApplication app;
-    if (options.headless) {
-        int result = runHeadless(app, options, nativeSide);
-        numora::MessageBridge::shared().setReceiver(nullptr);
-        return result;
-    }
-
-    engine::SdlPlatform platform;
-    engine::SdlPlatform::Options windowOptions;
-    windowOptions.windowWidth = options.windowWidth;
-    windowOptions.windowHeight = options.windowHeight;
-    windowOptions.viewName = "My Game";
-    if (options.framesGiven) windowOptions.frameLimit = options.frames;
-    windowOptions.afterFrame = [&nativeSide](long) { nativeSide.pump(); };
-    int result = platform.run(app, windowOptions);
-    engine::Director::shared().reset();
+    int result =
+        options.headless ? runHeadless(app, options, nativeSide) : runInWindow(app, options, nativeSide);
     numora::MessageBridge::shared().setReceiver(nullptr);
+    if (!options.bridgeLog.empty() && !nativeSide.closeLog()) {
+        std::fprintf(stderr, "numora: could not write the bridge log %s\n", options.bridgeLog.c_str());
+        if (result == 0) result = 1;
+    }
     return result;
 }
