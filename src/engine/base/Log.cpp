@@ -8,6 +8,24 @@ namespace engine {
 namespace {
 bool gEnabled = false;
 Log::Sink gSink;
+
+std::string format(const char* format, va_list args) {
+    // Most lines fit the stack buffer; longer ones are formatted a second time at full length.
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(small, sizeof small, format, args);
+    std::string message;
+    if (length > 0 && static_cast<size_t>(length) < sizeof small) {
+        message.assign(small, static_cast<size_t>(length));
+    } else if (length > 0) {
+        message.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(message.data(), message.size(), format, copy);
+        message.resize(static_cast<size_t>(length));
+    }
+    va_end(copy);
+    return message;
+}
 }  // namespace
 
 void Log::setEnabled(bool enabled) { gEnabled = enabled; }
@@ -21,24 +39,24 @@ void Log::write(const char* tag, const std::string& message) {
 
 void Log::writef(const char* tag, const char* format, ...) {
     if (!gEnabled && !gSink) return;
-    // Most lines fit the stack buffer; longer ones are formatted a second time at full length.
-    char small[512];
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(small, sizeof small, format, args);
+    std::string message = engine::format(format, args);
     va_end(args);
-    std::string message;
-    if (length > 0 && static_cast<size_t>(length) < sizeof small) {
-        message.assign(small, static_cast<size_t>(length));
-    } else if (length > 0) {
-        message.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(message.data(), message.size(), format, copy);
-        message.resize(static_cast<size_t>(length));
-    }
-    va_end(copy);
     write(tag, message);
+}
+
+void Log::warn(const char* tag, const std::string& message) {
+    std::fprintf(stderr, "warning: [%s] %s\n", tag, message.c_str());
+    if (gSink) gSink(tag, message);
+}
+
+void Log::warnf(const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string message = engine::format(format, args);
+    va_end(args);
+    warn(tag, message);
 }
 
 }  // namespace engine

@@ -42,7 +42,7 @@ Texture* TextureCache::addImage(const std::string& file) {
     Image image;
     if (path.empty() || !ImageCodec::shared().decode(path, image)) {
         if (reportedMissing_.insert(file).second) {
-            ENGINE_LOG(kTag, "cannot load image \"%s\"%s", file.c_str(), path.empty() ? " (not found)" : "");
+            ENGINE_WARN(kTag, "cannot load image \"%s\"%s", file.c_str(), path.empty() ? " (not found)" : "");
         }
         return nullptr;
     }
