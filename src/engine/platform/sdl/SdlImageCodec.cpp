@@ -80,12 +80,12 @@ bool SdlImageCodec::decode(const std::string& path, Image& out) {
     if (FileUtils::shared().readFile(path, bytes) != FileUtils::ReadStatus::OK) return false;
     uint32_t width = 0, height = 0;
     if (!readPngSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height)) {
-        ENGINE_WARN(kTag, "%s is not a PNG image; not loaded", path.c_str());
+        ENGINE_LOG(kTag, "%s is not a PNG image; not loaded", path.c_str());
         return false;
     }
     if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
-        ENGINE_WARN(kTag, "%s declares %u x %u pixels, more than %u on a side; not loaded", path.c_str(),
-                    width, height, kMaxImageSide);
+        ENGINE_LOG(kTag, "%s declares %u x %u pixels, more than %u on a side; not loaded", path.c_str(),
+                   width, height, kMaxImageSide);
         return false;
     }
 
