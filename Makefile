@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps configure build run test asan clean contact-sheet
+.PHONY: all deps configure build run test soak asan clean contact-sheet
 
 all: build
 
@@ -25,6 +25,10 @@ run: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(ARGS)
+
+# Writers killed at random while they save, hundreds of rounds (also part of `make test`).
+soak: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -L soak $(ARGS)
 
 # Every game image side by side, plus mock-ups of the screens, in one PNG for review.
 contact-sheet: configure

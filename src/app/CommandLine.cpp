@@ -93,12 +93,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText(const std::string& program) {
     return "usage: " + program +
            " [options]\n"
-           "  --window WxH        window size in pixels (default 405x720)\n"
-           "  --data-dir DIR      folder for the saved game and settings (default: your data folder)\n"
-           "  --assets-dir DIR    look for images, font and sounds here first\n"
+           "  --window WxH        window size in pixels, 64 to 8192 a side (default 405x720)\n"
+           "  --data-dir DIR      folder for the saved game and settings (default: $XDG_DATA_HOME/numora/,\n"
+           "                      else ~/.local/share/numora/)\n"
+           "  --assets-dir DIR    look for images, font and sounds here first (the folder must exist)\n"
            "  --headless          run without a window or sound device\n"
-           "  --frames N          run N frames, then exit (headless default 600; a window runs until "
-           "closed)\n"
+           "  --frames N          run N frames (N >= 1), then exit (headless default 600;\n"
+           "                      a window runs until closed)\n"
            "  --screenshot FILE   with --headless: save the last frame as a PNG\n"
            "  --seed N            fixed random seed (replays the same boards)\n"
            "  --bridge-log FILE   append every message to the native side as a JSON line\n"

@@ -7,6 +7,7 @@ namespace engine {
 
 namespace {
 bool gEnabled = false;
+bool gWarningsShown = true;
 Log::Sink gSink;
 
 std::string format(const char* format, va_list args) {
@@ -30,6 +31,7 @@ std::string format(const char* format, va_list args) {
 
 void Log::setEnabled(bool enabled) { gEnabled = enabled; }
 bool Log::isEnabled() { return gEnabled; }
+void Log::setWarningsShown(bool shown) { gWarningsShown = shown; }
 void Log::setSink(Sink sink) { gSink = std::move(sink); }
 
 void Log::write(const char* tag, const std::string& message) {
@@ -47,11 +49,12 @@ void Log::writef(const char* tag, const char* format, ...) {
 }
 
 void Log::warn(const char* tag, const std::string& message) {
-    std::fprintf(stderr, "warning: [%s] %s\n", tag, message.c_str());
+    if (gWarningsShown) std::fprintf(stderr, "warning: [%s] %s\n", tag, message.c_str());
     if (gSink) gSink(tag, message);
 }
 
 void Log::warnf(const char* tag, const char* format, ...) {
+    if (!gWarningsShown && !gSink) return;
     va_list args;
     va_start(args, format);
     std::string message = engine::format(format, args);

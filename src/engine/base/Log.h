@@ -14,6 +14,8 @@ class Log {
 
     static void setEnabled(bool enabled);
     static bool isEnabled();
+    // Warnings go to stderr unless turned off here (fuzzers, whose every input is damaged on purpose).
+    static void setWarningsShown(bool shown);
     // Replaces the sink; an empty function removes it.
     static void setSink(Sink sink);
 

@@ -51,6 +51,11 @@ Json::Value SettingsStore::parse(const std::string& text) {
     return root;
 }
 
+bool SettingsStore::isIntact(const std::string& text) {
+    Json::Value root;
+    return parseObject(text, root);
+}
+
 void SettingsStore::ensureLoaded() {
     if (loaded_) return;
     loaded_ = true;

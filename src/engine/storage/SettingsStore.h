@@ -47,6 +47,9 @@ class SettingsStore {
     // Parses a settings file's text; anything but a JSON object (including nesting too deep to
     // read) gives an empty store. Never throws.
     static Json::Value parse(const std::string& text);
+    // True when the text is a settings file as flush() writes it: a JSON object. Any other
+    // non-empty text is a damaged file.
+    static bool isIntact(const std::string& text);
 
   private:
     SettingsStore() = default;
