@@ -12,7 +12,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/BoxedFloat.h"
 #include "engine/base/NotificationCenter.h"
-#include "support/TempDir.h"
+#include "support/EngineSandbox.h"
 
 namespace bridgetest {
 
@@ -33,7 +33,6 @@ inline void PrintTo(const Posted& p, std::ostream* os) {
 class BridgeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        numora::MessageBridge::shared().resetForTesting();
         numora::MessageBridge::shared().setReceiver(&receiver);
         for (const char* name :
              {"bannerLoad", "unityAdsFetchCompleted", "unityAdsFetchFailed", "unityAdsRewardCallback"}) {
@@ -46,13 +45,9 @@ class BridgeTest : public ::testing::Test {
         }
     }
 
-    void TearDown() override {
-        engine::NotificationCenter::shared().removeAllObservers(this);
-        numora::MessageBridge::shared().resetForTesting();
-        engine::AutoreleasePool::shared().drain();
-    }
+    void TearDown() override { engine::NotificationCenter::shared().removeAllObservers(this); }
 
-    testsupport::ScopedWritableDir writable;
+    testsupport::EngineSandbox sandbox;
     numora::RecordingReceiver receiver;
     numora::QuorelFWHelper helper;
     std::vector<Posted> notifications;

@@ -76,7 +76,7 @@ TEST_F(DesktopNativeSideTest, ARequestMadeWhileAnsweringWaitsForTheNextPump) {
 }
 
 TEST_F(DesktopNativeSideTest, WritesEveryMessageAsOneLineToTheLogAndTheDebugLog) {
-    const std::string path = writable.path() + "bridge.jsonl";
+    const std::string path = sandbox.writablePath() + "bridge.jsonl";
     {
         std::ofstream earlier(path);
         earlier << "earlier line\n";
@@ -123,7 +123,7 @@ TEST_F(DesktopNativeSideTest, ALogLineThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(DesktopNativeSideTest, WithoutALogFileItStillAnswers) {
-    EXPECT_FALSE(desktop.openLog(writable.path() + "no/such/folder/log.jsonl"));
+    EXPECT_FALSE(desktop.openLog(sandbox.writablePath() + "no/such/folder/log.jsonl"));
     EXPECT_FALSE(desktop.isLogOpen());
     int answers = 0;
     helper.getBannerH([&answers](engine::Node*, const Value&) { ++answers; }, nullptr);

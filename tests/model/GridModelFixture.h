@@ -8,7 +8,7 @@
 
 #include "engine/base/Random.h"
 #include "model/GridModel.h"
-#include "support/TempDir.h"
+#include "support/EngineSandbox.h"
 
 namespace modeltest {
 
@@ -19,14 +19,8 @@ inline engine::Vec2 at(int x, int y) { return engine::Vec2(static_cast<float>(x)
 // A fresh writable folder and settings store, an empty board and a fixed random source per test.
 class GridModelTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Random::shared().seed(20240601);
-        model.resetModel();
-    }
-    void TearDown() override {
-        engine::Random::shared().clearScript();
-        model.resetModel();
-    }
+    void SetUp() override { model.resetModel(); }
+    void TearDown() override { model.resetModel(); }
 
     // Ids laid out as on a new game (5·y + x + 1, lastCellId 25) carrying the given numbers; the
     // higher number is set to the largest of them. Records are not touched.
@@ -52,7 +46,7 @@ class GridModelTest : public ::testing::Test {
 
     std::vector<int> column(int x) const { return model.getIdGridColumnForXIndex(x); }
 
-    testsupport::ScopedWritableDir dir;
+    testsupport::EngineSandbox sandbox{20240601};
     numora::GridModel& model = *numora::GridModel::getInstance();
 };
 

@@ -69,7 +69,7 @@ struct Snapshot {
 
 class GridModelSaveTest : public GridModelTest {
   protected:
-    std::string savePath() const { return dir.path() + "savedata.json"; }
+    std::string savePath() const { return sandbox.writablePath() + "savedata.json"; }
     void writeSaveFile(const std::string& text) {
         engine::FileUtils::shared().writeStringToFile(text, savePath());
     }

@@ -18,7 +18,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
-#include "support/TempDir.h"
+#include "support/EngineSandbox.h"
+#include "support/Printers.h"
 
 namespace testsupport {
 
@@ -30,35 +31,28 @@ template <typename App>
 class AppHarness {
   public:
     explicit AppHarness(uint64_t seed = 1, int width = 540, int height = 960)
-        : platform_(width, height, "My Game") {
-        auto& files = engine::FileUtils::shared();
-        files.setWritablePath(dir_.path());
-        engine::SettingsStore::shared().reload();
+        : sandbox_(seed), platform_(width, height, "My Game") {
 #ifdef NUMORA_TEST_ASSETS_DIR
-        files.setAssetSearchPaths({NUMORA_TEST_ASSETS_DIR});
+        engine::FileUtils::shared().setAssetSearchPaths({NUMORA_TEST_ASSETS_DIR});
 #endif
-        engine::Random::shared().seed(seed);
         sounds_ = static_cast<engine::RecordingSoundEngine*>(
             &engine::SoundEngine::install(std::make_unique<engine::RecordingSoundEngine>()));
-        numora::MessageBridge::shared().resetForTesting();
         numora::MessageBridge::shared().setReceiver(&messages_);
         app_ = std::make_unique<App>();
         launched_ = platform_.launch(*app_);
     }
 
+    // The scene goes first, then the application object; the sandbox resets everything else.
     ~AppHarness() {
         engine::Director::shared().reset();
         app_.reset();
-        numora::MessageBridge::shared().resetForTesting();
-        engine::SoundEngine::install(nullptr);
-        engine::SettingsStore::shared().reload();
     }
 
     bool launched() const { return launched_; }
     App& app() { return *app_; }
     engine::OffscreenPlatform& platform() { return platform_; }
     engine::Scene* scene() const { return engine::Director::shared().getRunningScene(); }
-    const std::string& dataDir() const { return dir_.path(); }
+    const std::string& dataDir() const { return sandbox_.writablePath(); }
 
     void step(int frames = 1) { engine::Director::shared().stepFrames(frames); }
     // Runs frames until `seconds` of game time have passed.
@@ -96,7 +90,7 @@ class AppHarness {
     }
 
   private:
-    TempDir dir_;
+    EngineSandbox sandbox_;
     engine::OffscreenPlatform platform_;
     numora::RecordingReceiver messages_;
     engine::RecordingSoundEngine* sounds_ = nullptr;

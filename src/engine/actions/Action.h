@@ -7,7 +7,8 @@ namespace engine {
 class Node;
 
 // Base of every action. An action runs on one target node; the action manager steps it once per
-// frame with the frame time until it is done.
+// frame with the frame time until it is done. An action object runs once: make a new one to run
+// it again.
 class Action : public Ref {
   public:
     virtual void startWithTarget(Node* target) { target_ = target; }
@@ -23,6 +24,10 @@ class Action : public Ref {
   protected:
     Action() = default;
     Node* target_ = nullptr;
+
+  private:
+    friend class ActionManager;
+    bool run_ = false;  // handed to the action manager once already
 };
 
 // An action with a duration. Its elapsed time is the sum of the frame times it was stepped with;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/Action.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -12,12 +13,19 @@ ActionManager& ActionManager::shared() {
     return manager;
 }
 
-void ActionManager::addAction(Action* action, Node* target) {
-    if (!action || !target) return;
+bool ActionManager::addAction(Action* action, Node* target) {
+    if (!action || !target) return false;
+    if (action->run_) {
+        ENGINE_LOG("actions", "action %p already running or finished; not started again",
+                   static_cast<const void*>(action));
+        return false;
+    }
+    action->run_ = true;
     action->retain();
     target->retain();
     entries_.push_back({action, target, false});
     action->startWithTarget(target);
+    return true;
 }
 
 // Stops the action and drops both references. Marks first: releasing may free the target, whose

@@ -13,7 +13,9 @@ class ActionManager {
   public:
     static ActionManager& shared();
 
-    void addAction(Action* action, Node* target);
+    // Starts the action on the target. An action that is running, or ran before, is refused
+    // (false, one log line): stepping it twice a frame, or from its end state, is never meant.
+    bool addAction(Action* action, Node* target);
     void removeAction(Action* action);
     void removeAllActionsFromTarget(const Node* target);
     void removeAllActions();

@@ -8,20 +8,14 @@
 
 namespace engine {
 
-namespace {
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 // [SECTION] Delay and callback
 
-DelayTime* DelayTime::create(float duration) { return autoreleased(new DelayTime(duration)); }
+DelayTime* DelayTime::create(float duration) {
+    return engine::autorelease(Factory::construct<DelayTime>(duration));
+}
 
 CallFunc* CallFunc::create(std::function<void()> function) {
-    return autoreleased(new CallFunc(std::move(function)));
+    return engine::autorelease(Factory::construct<CallFunc>(std::move(function)));
 }
 
 void CallFunc::execute() {
@@ -35,7 +29,7 @@ Sequence* Sequence::create(std::initializer_list<Action*> actions) {
 }
 
 Sequence* Sequence::create(const std::vector<Action*>& actions) {
-    return autoreleased(new Sequence(actions));
+    return engine::autorelease(Factory::construct<Sequence>(actions));
 }
 
 Sequence::Sequence(const std::vector<Action*>& actions) {
@@ -91,7 +85,9 @@ float Sequence::getDuration() const {
 
 // [SECTION] Spawn
 
-Spawn* Spawn::create(std::initializer_list<Action*> actions) { return autoreleased(new Spawn(actions)); }
+Spawn* Spawn::create(std::initializer_list<Action*> actions) {
+    return engine::autorelease(Factory::construct<Spawn>(actions));
+}
 
 Spawn::Spawn(std::initializer_list<Action*> actions) {
     for (Action* a : actions) {
@@ -107,15 +103,21 @@ Spawn::~Spawn() {
 
 void Spawn::startWithTarget(Node* target) {
     Action::startWithTarget(target);
+    overflow_ = 0.0;
     for (Action* a : actions_) a->startWithTarget(target);
 }
 
 void Spawn::step(double dt) {
     RefPtr<Spawn> self(this);
+    // Parts that ended in an earlier frame are skipped: their leftover was a frame that is gone.
+    double overflow = dt;
     for (Action* a : actions_) {
-        if (!a->isDone()) a->step(dt);
+        if (a->isDone()) continue;
+        a->step(dt);
         if (!target_) return;
+        overflow = std::min(overflow, a->getOverflow());
     }
+    overflow_ = overflow;
 }
 
 bool Spawn::isDone() const {
@@ -127,16 +129,6 @@ void Spawn::stop() {
     Action::stop();
 }
 
-double Spawn::getOverflow() const {
-    double overflow = 0.0;
-    bool first = true;
-    for (const Action* a : actions_) {
-        overflow = first ? a->getOverflow() : std::min(overflow, a->getOverflow());
-        first = false;
-    }
-    return overflow;
-}
-
 float Spawn::getDuration() const {
     float longest = 0.0f;
     for (const Action* a : actions_) longest = std::max(longest, a->getDuration());
@@ -146,7 +138,7 @@ float Spawn::getDuration() const {
 // [SECTION] Move, scale, fade
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {
-    return autoreleased(new MoveTo(duration, position));
+    return engine::autorelease(Factory::construct<MoveTo>(duration, position));
 }
 
 void MoveTo::startWithTarget(Node* target) {
@@ -159,7 +151,7 @@ void MoveTo::update(float t) {
 }
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
-    return autoreleased(new MoveBy(duration, delta));
+    return engine::autorelease(Factory::construct<MoveBy>(duration, delta));
 }
 
 void MoveBy::startWithTarget(Node* target) {
@@ -174,7 +166,7 @@ void MoveBy::update(float t) {
 ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
-    return autoreleased(new ScaleTo(duration, scaleX, scaleY));
+    return engine::autorelease(Factory::construct<ScaleTo>(duration, scaleX, scaleY));
 }
 
 void ScaleTo::startWithTarget(Node* target) {
@@ -188,7 +180,7 @@ void ScaleTo::update(float t) {
 }
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
-    return autoreleased(new FadeTo(duration, opacity));
+    return engine::autorelease(Factory::construct<FadeTo>(duration, opacity));
 }
 
 void FadeTo::startWithTarget(Node* target) {
@@ -233,10 +225,10 @@ void EaseAction::update(float t) {
 }
 
 EaseSineIn* EaseSineIn::create(IntervalAction* inner) {
-    return autoreleased(new EaseSineIn(inner, easeSineIn));
+    return engine::autorelease(Factory::construct<EaseSineIn>(inner, easeSineIn));
 }
 EaseSineOut* EaseSineOut::create(IntervalAction* inner) {
-    return autoreleased(new EaseSineOut(inner, easeSineOut));
+    return engine::autorelease(Factory::construct<EaseSineOut>(inner, easeSineOut));
 }
 
 }  // namespace engine

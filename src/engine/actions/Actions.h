@@ -13,6 +13,7 @@ namespace engine {
 // Waits; its end is what a sequence uses to time the next action.
 class DelayTime : public IntervalAction {
   public:
+    friend class Factory;
     static DelayTime* create(float duration);
     void update(float) override {}
 
@@ -23,6 +24,7 @@ class DelayTime : public IntervalAction {
 // Calls a function once, on the main thread, inside the frame.
 class CallFunc : public InstantAction {
   public:
+    friend class Factory;
     static CallFunc* create(std::function<void()> function);
     void execute() override;
 
@@ -36,6 +38,7 @@ class CallFunc : public InstantAction {
 // delay ends.
 class Sequence : public Action {
   public:
+    friend class Factory;
     static Sequence* create(std::initializer_list<Action*> actions);
     static Sequence* create(const std::vector<Action*>& actions);
     ~Sequence() override;
@@ -54,25 +57,29 @@ class Sequence : public Action {
     double overflow_ = 0.0;
 };
 
-// Runs actions side by side; done when all are.
+// Runs actions side by side; done when all are. It ends with the part that ends last, so the time
+// it leaves over is the smallest leftover among the parts that end in its final step.
 class Spawn : public Action {
   public:
+    friend class Factory;
     static Spawn* create(std::initializer_list<Action*> actions);
     ~Spawn() override;
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override;
     void stop() override;
-    double getOverflow() const override;
+    double getOverflow() const override { return overflow_; }
     float getDuration() const override;
 
   private:
     explicit Spawn(std::initializer_list<Action*> actions);
     std::vector<Action*> actions_;
+    double overflow_ = 0.0;
 };
 
 class MoveTo : public IntervalAction {
   public:
+    friend class Factory;
     static MoveTo* create(float duration, const Vec2& position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -85,6 +92,7 @@ class MoveTo : public IntervalAction {
 
 class MoveBy : public IntervalAction {
   public:
+    friend class Factory;
     static MoveBy* create(float duration, const Vec2& delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -97,6 +105,7 @@ class MoveBy : public IntervalAction {
 
 class ScaleTo : public IntervalAction {
   public:
+    friend class Factory;
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* create(float duration, float scaleX, float scaleY);
     void startWithTarget(Node* target) override;
@@ -109,6 +118,7 @@ class ScaleTo : public IntervalAction {
 
 class FadeTo : public IntervalAction {
   public:
+    friend class Factory;
     static FadeTo* create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -138,6 +148,7 @@ class EaseAction : public IntervalAction {
 
 class EaseSineIn : public EaseAction {
   public:
+    friend class Factory;
     static EaseSineIn* create(IntervalAction* inner);
 
   private:
@@ -146,6 +157,7 @@ class EaseSineIn : public EaseAction {
 
 class EaseSineOut : public EaseAction {
   public:
+    friend class Factory;
     static EaseSineOut* create(IntervalAction* inner);
 
   private:

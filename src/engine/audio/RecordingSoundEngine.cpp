@@ -8,9 +8,9 @@ SoundEngine::EffectId RecordingSoundEngine::playEffect(const std::string& file, 
     record.kind = Kind::Play;
     record.file = file;
     record.loop = loop;
-    record.pitch = pitch;
-    record.pan = pan;
-    record.gain = gain;
+    record.pitch = clampPitch(pitch);
+    record.pan = clampPan(pan);
+    record.gain = clampGain(gain);
     record.volume = volume_;
     record.id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;

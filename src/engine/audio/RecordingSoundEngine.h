@@ -17,6 +17,7 @@ class RecordingSoundEngine : public SoundEngine {
         Kind kind = Kind::Play;
         std::string file;  // Play, Preload: the name as asked, not resolved
         bool loop = false;
+        // Play: pitch, pan and gain as they play, clamped the way every engine clamps them.
         float pitch = 1.0f;
         float pan = 0.0f;
         float gain = 1.0f;

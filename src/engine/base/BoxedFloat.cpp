@@ -3,9 +3,7 @@
 namespace engine {
 
 BoxedFloat* BoxedFloat::create(float value) {
-    auto* box = new BoxedFloat(value);
-    box->autorelease();
-    return box;
+    return engine::autorelease(Factory::construct<BoxedFloat>(value));
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@ namespace engine {
 // A float in a Ref, so it can travel as a notification's object.
 class BoxedFloat : public Ref {
   public:
+    friend class Factory;
     static BoxedFloat* create(float value);
     float getValue() const { return value_; }
 

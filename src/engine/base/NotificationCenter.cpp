@@ -7,8 +7,9 @@
 namespace engine {
 
 NotificationCenter& NotificationCenter::shared() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: nodes living in static storage unregister from it as the program exits.
+    static auto* center = new NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(const void* owner, const std::string& name, Handler handler) {
@@ -38,6 +39,11 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
     for (const auto& observer : snapshot) {
         if (!observer->removed && observer->name == name) observer->handler(object);
     }
+}
+
+void NotificationCenter::removeAllObserversForTesting() {
+    for (const auto& o : observers_) o->removed = true;
+    observers_.clear();
 }
 
 std::size_t NotificationCenter::observerCount() const { return observers_.size(); }

@@ -22,6 +22,8 @@ class NotificationCenter {
     void removeObserver(const void* owner, const std::string& name);
     void removeAllObservers(const void* owner);
     void postNotification(const std::string& name, Ref* object = nullptr);
+    // Forgets every observer (tests start from an empty centre).
+    void removeAllObserversForTesting();
 
     std::size_t observerCount() const;
 

@@ -129,15 +129,12 @@ void EventDispatcher::dispatchQueued(Node* scene) {
 
 namespace {
 
-// Collects visible nodes in drawing order (the same walk as drawing: negative z, self, the rest).
+// Numbers the visible nodes in the order they are drawn (hidden nodes draw nothing, nor do their
+// children).
 void collectDrawOrder(Node* node, std::unordered_map<const Node*, std::size_t>& order) {
     if (!node->isVisible()) return;
-    const auto& children = node->getSortedChildren();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-        collectDrawOrder(children[i], order);
-    order.emplace(node, order.size());
-    for (; i < children.size(); ++i) collectDrawOrder(children[i], order);
+    node->forEachInDrawingOrder([&](Node* child) { collectDrawOrder(child, order); },
+                                [&] { order.emplace(node, order.size()); });
 }
 
 }  // namespace

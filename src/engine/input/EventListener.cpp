@@ -2,16 +2,10 @@
 
 namespace engine {
 
-TouchListener* TouchListener::create() {
-    auto* listener = new TouchListener();
-    listener->autorelease();
-    return listener;
-}
+TouchListener* TouchListener::create() { return engine::autorelease(Factory::construct<TouchListener>()); }
 
 KeyboardListener* KeyboardListener::create() {
-    auto* listener = new KeyboardListener();
-    listener->autorelease();
-    return listener;
+    return engine::autorelease(Factory::construct<KeyboardListener>());
 }
 
 }  // namespace engine

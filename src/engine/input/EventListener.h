@@ -14,6 +14,7 @@ class Node;
 // not offered to listeners below.
 class TouchListener : public Ref {
   public:
+    friend class Factory;
     static TouchListener* create();
 
     std::function<bool(Touch*)> onTouchBegan;
@@ -38,6 +39,7 @@ class TouchListener : public Ref {
 
 class KeyboardListener : public Ref {
   public:
+    friend class Factory;
     static KeyboardListener* create();
     std::function<void(KeyCode)> onKeyReleased;
     void setEnabled(bool enabled) { enabled_ = enabled; }

@@ -5,12 +5,11 @@
 namespace engine {
 
 Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoint, const std::string& path) {
-    auto* texture = new Texture();
+    auto* texture = engine::autorelease(Factory::construct<Texture>());
     texture->image_ = std::move(image);
     texture->originalPixelSize_ = originalPixelSize;
     texture->pixelsPerPoint_ = pixelsPerPoint;
     texture->path_ = path;
-    texture->autorelease();
     return texture;
 }
 

@@ -14,6 +14,7 @@ namespace engine {
 // with its own copy on the graphics side.
 class Texture : public Ref {
   public:
+    friend class Factory;
     // The renderer's copy of this texture. `release` is called with `owner` and `handle` when the
     // texture goes away; a renderer that goes first must clear the slots it filled.
     struct BackendHandle {

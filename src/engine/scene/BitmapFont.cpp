@@ -133,14 +133,10 @@ BitmapFont* BitmapFont::getOrLoad(const std::string& fontFile) {
 }
 
 BitmapFont* BitmapFont::createFromText(std::string_view text, const std::string& pageFolder) {
-    auto* font = new BitmapFont();
-    font->pageFolder_ = pageFolder;
-    if (!font->parse(text)) {
-        delete font;
-        return nullptr;
-    }
-    font->autorelease();
-    return font;
+    return createWith<BitmapFont>([&](BitmapFont& font) {
+        font.pageFolder_ = pageFolder;
+        return font.parse(text);
+    });
 }
 
 void BitmapFont::purgeCache() {

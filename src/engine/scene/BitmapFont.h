@@ -34,6 +34,7 @@ struct BitmapGlyph {
 // out-of-range values are dropped, and a glyph on a page that does not exist draws nothing.
 class BitmapFont : public Ref {
   public:
+    friend class Factory;
     // Limits that keep a damaged file from producing absurd geometry.
     static constexpr int kMaxCoordinate = 1 << 16;
     static constexpr int kMaxPages = 256;

@@ -7,13 +7,8 @@ namespace engine {
 ClippingRectangleNode* ClippingRectangleNode::create() { return create(Rect()); }
 
 ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion) {
-    auto* node = new ClippingRectangleNode();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->region_ = clippingRegion;
-    node->autorelease();
+    auto* node = engine::create<ClippingRectangleNode>();
+    if (node) node->region_ = clippingRegion;
     return node;
 }
 

@@ -10,6 +10,7 @@ namespace engine {
 // a rotated clipping node clips to the box around its turned rectangle.
 class ClippingRectangleNode : public Node {
   public:
+    friend class Factory;
     static ClippingRectangleNode* create();
     static ClippingRectangleNode* create(const Rect& clippingRegion);
 

@@ -99,13 +99,7 @@ void wrapLine(const BitmapFont& font, const Line& line, int maxPixels, std::vect
 
 Label* Label::createWithBMFont(const std::string& fontFile, const std::string& text, TextHAlignment alignment,
                                int maxLineWidth, const Vec2& imageOffset) {
-    auto* label = new Label();
-    if (!label->initWithBMFont(fontFile, text, alignment, maxLineWidth, imageOffset)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createWith<Label>(&Label::initWithBMFont, fontFile, text, alignment, maxLineWidth, imageOffset);
 }
 
 bool Label::initWithBMFont(const std::string& fontFile, const std::string& text, TextHAlignment alignment,

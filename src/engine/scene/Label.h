@@ -21,6 +21,7 @@ enum class TextHAlignment { LEFT, CENTER, RIGHT };
 // Anchored at its centre by default. A missing font gives an empty label, never a crash.
 class Label : public Node {
   public:
+    friend class Factory;
     // `maxLineWidth` in points, 0 for no limit; `imageOffset` (font pixels) shifts where every glyph
     // is read from on the page image, for fonts packed into a larger image.
     static Label* createWithBMFont(const std::string& fontFile, const std::string& text,

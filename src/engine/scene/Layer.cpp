@@ -5,15 +5,7 @@
 
 namespace engine {
 
-Layer* Layer::create() {
-    auto* layer = new Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+Layer* Layer::create() { return engine::create<Layer>(); }
 
 bool Layer::init() {
     setContentSize(Director::shared().getVisibleSize());

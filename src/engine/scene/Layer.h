@@ -10,6 +10,7 @@ class KeyboardListener;
 // A full-screen node that can receive key events.
 class Layer : public Node {
   public:
+    friend class Factory;
     static Layer* create();
     bool init() override;
     ~Layer() override;

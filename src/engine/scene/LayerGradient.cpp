@@ -8,13 +8,7 @@
 namespace engine {
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& direction) {
-    auto* layer = new LayerGradient();
-    if (!layer->initWithColor(start, end, direction)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith<LayerGradient>(&LayerGradient::initWithColor, start, end, direction);
 }
 
 bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end, const Vec2& direction) {

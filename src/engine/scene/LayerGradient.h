@@ -11,6 +11,7 @@ namespace engine {
 // untextured quad with per-corner colours; its opacity multiplies the colours' own alpha.
 class LayerGradient : public Layer {
   public:
+    friend class Factory;
     static LayerGradient* create(const Color4B& start, const Color4B& end,
                                  const Vec2& direction = Vec2(0.0f, -1.0f));
     bool initWithColor(const Color4B& start, const Color4B& end, const Vec2& direction);

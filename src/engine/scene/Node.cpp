@@ -5,21 +5,14 @@
 #include <numbers>
 
 #include "engine/actions/ActionManager.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/DrawList.h"
 #include "engine/scene/Scheduler.h"
 
 namespace engine {
 
-Node* Node::create() {
-    auto* node = new Node();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
+Node* Node::create() { return engine::create<Node>(); }
 
 Node::Node() = default;
 
@@ -34,6 +27,8 @@ Node::~Node() {
     ActionManager::shared().removeAllActionsFromTarget(this);
     Scheduler::shared().unscheduleUpdate(this);
     EventDispatcher::shared().removeListenersForNode(this);
+    // A node observing notifications under its own address must not be called once it is gone.
+    NotificationCenter::shared().removeAllObservers(this);
 }
 
 // [SECTION] Hierarchy
@@ -207,9 +202,7 @@ Rect Node::getBoundingBox() const {
 // [SECTION] Actions
 
 Action* Node::runAction(Action* action) {
-    if (!action) return nullptr;
-    ActionManager::shared().addAction(action, this);
-    return action;
+    return ActionManager::shared().addAction(action, this) ? action : nullptr;
 }
 
 void Node::stopAllActions() { ActionManager::shared().removeAllActionsFromTarget(this); }
@@ -247,11 +240,8 @@ void Node::visit(DrawList& list, const VisitState& state) {
     childState.parentColor = cascadeColor_ ? displayedColor : Color3B::white();
 
     // Drawing never changes the tree, so the sorted list stays valid for the whole pass.
-    const std::vector<Node*>& sorted = getSortedChildren();
-    std::size_t i = 0;
-    for (; i < sorted.size() && sorted[i]->localZOrder_ < 0; ++i) sorted[i]->visit(list, childState);
-    draw(list, nodeToWorld, displayedOpacity, displayedColor);
-    for (; i < sorted.size(); ++i) sorted[i]->visit(list, childState);
+    forEachInDrawingOrder([&](Node* child) { child->visit(list, childState); },
+                          [&] { draw(list, nodeToWorld, displayedOpacity, displayedColor); });
 }
 
 void Node::draw(DrawList&, const AffineTransform&, uint8_t, const Color3B&) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct VisitState {
 // and children with a negative z draw below their parent's own content.
 class Node : public Ref {
   public:
+    friend class Factory;
     static Node* create();
     virtual bool init();
     ~Node() override;
@@ -39,10 +41,17 @@ class Node : public Ref {
     void removeFromParentAndCleanup(bool cleanup);
     void removeAllChildren();
     Node* getParent() const { return parent_; }
-    // Children in order of addition (not z-sorted).
+    // The live list of children, in order of addition (not z-sorted): adding or removing a child
+    // changes it at once, so a loop that may add or remove children must walk a copy.
     const std::vector<Node*>& getChildren() const { return children_; }
     // Children in drawing order (z-order, ties by addition).
     const std::vector<Node*>& getSortedChildren();
+    // The drawing order of this node and its children, the one rule that drawing and touch
+    // priority both follow: `child` for each child with a negative z, then `self` (this node's own
+    // content), then `child` for the rest, in z-order with ties in order of addition. Visibility is
+    // the caller's to check. The calls must not add or remove children of this node.
+    template <typename ChildFn, typename SelfFn>
+    void forEachInDrawingOrder(ChildFn&& child, SelfFn&& self);
     std::size_t getChildrenCount() const { return children_.size(); }
     Node* getChildByName(const std::string& name) const;
     void setName(const std::string& name) { name_ = name; }
@@ -109,6 +118,8 @@ class Node : public Ref {
     Rect getBoundingBox() const;
 
     // [SECTION] Actions
+    // Starts the action on this node and returns it; null when it is refused (an action that is
+    // already running, here or elsewhere, or that ran before: one log line).
     Action* runAction(Action* action);
     void stopAllActions();
     void stopAction(Action* action);
@@ -161,5 +172,14 @@ class Node : public Ref {
     Color3B color_;
     bool cascadeColor_ = false;
 };
+
+template <typename ChildFn, typename SelfFn>
+void Node::forEachInDrawingOrder(ChildFn&& child, SelfFn&& self) {
+    const std::vector<Node*>& sorted = getSortedChildren();
+    std::size_t i = 0;
+    for (; i < sorted.size() && sorted[i]->localZOrder_ < 0; ++i) child(sorted[i]);
+    self();
+    for (; i < sorted.size(); ++i) child(sorted[i]);
+}
 
 }  // namespace engine

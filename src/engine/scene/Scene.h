@@ -7,6 +7,7 @@ namespace engine {
 // The root of what is shown: covers the visible area, origin at the bottom-left.
 class Scene : public Node {
   public:
+    friend class Factory;
     static Scene* create();
     bool init() override;
 };

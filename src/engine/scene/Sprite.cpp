@@ -9,16 +9,6 @@ namespace engine {
 
 namespace {
 
-template <typename Init>
-Sprite* makeSprite(Sprite* sprite, Init init) {
-    if (!init(sprite)) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
 Rect wholeTexture(const Texture* texture) {
     if (!texture) return Rect();
     return Rect(Vec2(), texture->getContentSize());
@@ -26,20 +16,18 @@ Rect wholeTexture(const Texture* texture) {
 
 }  // namespace
 
-Sprite* Sprite::create() {
-    return makeSprite(new Sprite(), [](Sprite* s) { return s->init(); });
-}
+Sprite* Sprite::create() { return engine::create<Sprite>(); }
 Sprite* Sprite::create(const std::string& file) {
-    return makeSprite(new Sprite(), [&](Sprite* s) { return s->initWithFile(file); });
+    return createWith<Sprite>([&](Sprite& s) { return s.initWithFile(file); });
 }
 Sprite* Sprite::create(const std::string& file, const Rect& rectInPoints) {
-    return makeSprite(new Sprite(), [&](Sprite* s) { return s->initWithFile(file, rectInPoints); });
+    return createWith<Sprite>([&](Sprite& s) { return s.initWithFile(file, rectInPoints); });
 }
 Sprite* Sprite::createWithTexture(Texture* texture) {
-    return makeSprite(new Sprite(), [&](Sprite* s) { return s->initWithTexture(texture); });
+    return createWith<Sprite>([&](Sprite& s) { return s.initWithTexture(texture); });
 }
 Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rectInPoints) {
-    return makeSprite(new Sprite(), [&](Sprite* s) { return s->initWithTexture(texture, rectInPoints); });
+    return createWith<Sprite>([&](Sprite& s) { return s.initWithTexture(texture, rectInPoints); });
 }
 
 bool Sprite::init() {

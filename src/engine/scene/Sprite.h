@@ -19,6 +19,7 @@ namespace engine {
 // A sprite whose image is missing is empty: no size, draws nothing.
 class Sprite : public Node {
   public:
+    friend class Factory;
     static Sprite* create();
     static Sprite* create(const std::string& file);
     static Sprite* create(const std::string& file, const Rect& rectInPoints);

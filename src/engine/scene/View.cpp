@@ -3,9 +3,7 @@
 namespace engine {
 
 View* View::create(const std::string& name, Size frameSizeInPixels) {
-    auto* view = new View(name, frameSizeInPixels);
-    view->autorelease();
-    return view;
+    return engine::autorelease(Factory::construct<View>(name, frameSizeInPixels));
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@ namespace engine {
 // The surface the game is shown on: a name and a frame size in pixels.
 class View : public Ref {
   public:
+    friend class Factory;
     static View* create(const std::string& name, Size frameSizeInPixels);
     const std::string& getName() const { return name_; }
     Size getFrameSize() const { return frameSize_; }

@@ -9,13 +9,7 @@ Button* Button::create() { return create(std::string()); }
 
 Button* Button::create(const std::string& normalImage, const std::string& pressedImage,
                        const std::string& disabledImage) {
-    auto* button = new Button();
-    if (!button->init(normalImage, pressedImage, disabledImage)) {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    return button;
+    return createWith<Button>([&](Button& b) { return b.init(normalImage, pressedImage, disabledImage); });
 }
 
 bool Button::init() { return init(std::string(), std::string(), std::string()); }

@@ -18,6 +18,7 @@ namespace engine::ui {
 // button shows its disabled image when it has one. Images fade and tint with the button.
 class Button : public Widget {
   public:
+    friend class ::engine::Factory;
     static Button* create();
     // Empty names mean no such image; a missing file gives an empty image and one log line.
     static Button* create(const std::string& normalImage, const std::string& pressedImage = std::string(),

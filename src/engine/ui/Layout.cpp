@@ -2,15 +2,7 @@
 
 namespace engine::ui {
 
-Layout* Layout::create() {
-    auto* layout = new Layout();
-    if (!layout->init()) {
-        delete layout;
-        return nullptr;
-    }
-    layout->autorelease();
-    return layout;
-}
+Layout* Layout::create() { return engine::create<Layout>(); }
 
 bool Layout::init() { return Widget::init(); }
 

@@ -10,6 +10,7 @@ namespace engine::ui {
 // everything beneath it.
 class Layout : public Widget {
   public:
+    friend class ::engine::Factory;
     static Layout* create();
     bool init() override;
 

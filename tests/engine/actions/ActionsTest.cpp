@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/actions/ActionManager.h"
 #include "engine/actions/Actions.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "support/EngineSandbox.h"
 
 using namespace engine;
 
@@ -16,7 +22,7 @@ class ActionsTest : public ::testing::Test {
         node = Node::create();
         scene->addChild(node);
     }
-    void TearDown() override { Director::shared().reset(); }
+    void TearDown() override { Log::setSink(nullptr); }
 
     // Steps until `done` holds; returns the frame number (1-based) it first held on, or -1.
     template <typename F>
@@ -28,6 +34,7 @@ class ActionsTest : public ::testing::Test {
         return -1;
     }
 
+    testsupport::EngineSandbox sandbox;
     Scene* scene = nullptr;
     Node* node = nullptr;
 };
@@ -90,6 +97,46 @@ TEST_F(ActionsTest, SequenceStartsTheNextActionInTheSameFrame) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// An action that ends part-way through a frame hands the rest of that frame to the one after it.
+TEST_F(ActionsTest, TimeLeftWhenAnActionEndsMidFrameGoesToTheNext) {
+    constexpr double kFrame = 1.0 / 60.0;
+    struct Case {
+        const char* name;
+        std::function<Action*()> first;
+        int frames;
+        double moveRan;  // seconds the 0.1 s move after `first` has run when `frames` are stepped
+    };
+    const Case cases[] = {
+        {"delay", [] { return DelayTime::create(0.01f); }, 1, kFrame - 0.01},
+        {"callback", [] { return CallFunc::create(nullptr); }, 1, kFrame},
+        {"sequence",
+         [] {
+             return Sequence::create({DelayTime::create(0.004f), DelayTime::create(0.006f)});
+         },
+         1, kFrame - 0.01},
+        // A spawn ends with its last part, so it leaves the smallest leftover of those ending now...
+        {"spawn",
+         [] {
+             return Spawn::create({DelayTime::create(0.005f), DelayTime::create(0.01f)});
+         },
+         1, kFrame - 0.01},
+        // ...and a part that ended in an earlier frame has no say.
+        {"spawn with a part ended a frame before",
+         [] {
+             return Spawn::create({DelayTime::create(0.015f), DelayTime::create(0.03f)});
+         },
+         2, 2 * kFrame - 0.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->setPosition(0, 0);
+        node->runAction(Sequence::create({c.first(), MoveBy::create(0.1f, Vec2(100, 0))}));
+        Director::shared().stepFrames(c.frames);
+        EXPECT_NEAR(node->getPositionX(), 100.0 * c.moveRan / 0.1, 1e-3);
+        node->stopAllActions();
+    }
+}
+
 TEST_F(ActionsTest, SpawnRunsSideBySideAndEndsWithTheLongest) {
     node->setOpacity(255);
     bool ended = false;
@@ -128,6 +175,68 @@ TEST_F(ActionsTest, CallbackMayStopItsOwnSequence) {
                                       CallFunc::create([&] { ++calls; })}));
     Director::shared().stepFrames(2);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ActionsTest, ActionStartedByACallbackBeginsOnTheNextFrame) {
+    node->setPosition(0, 0);
+    int startedOn = -1;
+    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] {
+                                          startedOn = static_cast<int>(Director::shared().getFrameCount());
+                                          node->runAction(MoveBy::create(0.5f, Vec2(30, 0)));
+                                      })}));
+    Director::shared().stepFrames(6);
+    EXPECT_EQ(startedOn, 6);
+    EXPECT_EQ(node->getPositionX(), 0.0f);
+    // 30 frames of its own, counted from the frame after the callback.
+    EXPECT_EQ(framesUntil([&] { return node->getPositionX() >= 30.0f - 1e-4f; }), 30);
+}
+
+TEST_F(ActionsTest, AnActionRunsOnceAndStartingItAgainIsRefused) {
+    std::vector<std::string> log;
+    Log::setSink([&](const std::string&, const std::string& message) { log.push_back(message); });
+    Node* other = Node::create();
+    scene->addChild(other);
+    node->setPosition(0, 0);
+    RefPtr<Action> move(MoveBy::create(0.5f, Vec2(30, 0)));
+
+    EXPECT_EQ(node->runAction(move.get()), move.get());
+    EXPECT_EQ(node->runAction(move.get()), nullptr);   // running here
+    EXPECT_EQ(other->runAction(move.get()), nullptr);  // running elsewhere
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(other->getNumberOfRunningActions(), 0u);
+    // Stepped once a frame, not twice: it takes its full half second.
+    EXPECT_EQ(framesUntil([&] { return node->getPositionX() >= 30.0f - 1e-4f; }), 30);
+
+    EXPECT_EQ(node->runAction(move.get()), nullptr);  // finished
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+    Director::shared().stepFrames(30);
+    EXPECT_NEAR(node->getPositionX(), 30.0f, 1e-4);
+}
+
+TEST_F(ActionsTest, ResetFreesNodesOutsideTheSceneThatOnlyTheirActionsHold) {
+    std::vector<int> freed;
+    struct Probe : Node {
+        int id = 0;
+        std::vector<int>* freed = nullptr;
+        ~Probe() override { freed->push_back(id); }
+    };
+    for (int id = 1; id <= 3; ++id) {
+        auto* probe = new Probe;
+        probe->autorelease();
+        probe->id = id;
+        probe->freed = &freed;
+        probe->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+    }
+    node->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+    Director::shared().stepFrame();  // the pool lets go: the actions are the probes' only owners
+    EXPECT_TRUE(freed.empty());
+    EXPECT_EQ(ActionManager::shared().getNumberOfRunningActions(), 4u);
+
+    Director::shared().reset();
+    EXPECT_EQ(ActionManager::shared().getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(freed, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(ActionsTest, EasingCurvesHitTheirEndPointsAndBendTheRightWay) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,31 @@ TEST_F(SdlSoundEngineTest, GainTimesEffectsVolumeFollowsVolumeChangesWhilePlayin
     sound.stopEffect(looped);  // already stopped
     sound.stopEffect(12345);   // never handed out
     EXPECT_EQ(sound.effectMixerVolume(muted), 64);
+}
+
+// The mixer caps a channel at full volume by itself, so a gain above 1 shows only under a lower
+// effects volume: at 0.5, gain 1.5 must play as gain 1 (64 of 128), not 96.
+TEST_F(SdlSoundEngineTest, GainIsClampedToZeroToOneBeforeTheEffectsVolumeScalesIt) {
+    struct Case {
+        float gain;
+        int atHalf, atThreeQuarters;
+    };
+    const Case cases[] = {{1.5f, 64, 96},
+                          {1.0f, 64, 96},
+                          {0.5f, 32, 48},
+                          {-0.5f, 0, 0},
+                          {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
+    SdlSoundEngine sound;
+    ASSERT_TRUE(sound.isOpen());
+    sound.setEffectsVolume(0.5f);
+    std::vector<unsigned> ids;
+    for (const Case& c : cases) {
+        ids.push_back(sound.playEffect("tone.wav", true, 1.0f, 0.0f, c.gain));
+        EXPECT_EQ(sound.effectMixerVolume(ids.back()), c.atHalf) << c.gain;
+    }
+    sound.setEffectsVolume(0.75f);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(sound.effectMixerVolume(ids[i]), cases[i].atThreeQuarters) << cases[i].gain;
 }
 
 TEST_F(SdlSoundEngineTest, MissingOrBrokenFileIsSilentWithOneLogLine) {

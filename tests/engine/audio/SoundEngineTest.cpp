@@ -79,6 +79,33 @@ TEST(SoundEngine, EffectsVolumeIsClamped) {
     }
 }
 
+// The record says how the effect plays, so its values are clamped the way every engine clamps them.
+TEST(RecordingSoundEngine, RecordsPlaysWithTheirValuesClamped) {
+    struct Case {
+        float pitch, pan, gain;
+        float playedPitch, playedPan, playedGain;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1.5f, -0.25f, 0.3f, 1.5f, -0.25f, 0.3f},  // in range: as asked
+        {20.0f, 3.0f, 1.5f, 8.0f, 1.0f, 1.0f},     // gain 1.5 plays as 1
+        {0.01f, -3.0f, -0.5f, 0.125f, -1.0f, 0.0f},
+        {nan, nan, nan, 1.0f, 0.0f, 0.0f},
+    };
+    RecordingSoundEngine sound;
+    sound.setEffectsVolume(0.5f);
+    for (const Case& c : cases) {
+        sound.clear();
+        sound.playEffect("fx_click.wav", false, c.pitch, c.pan, c.gain);
+        ASSERT_EQ(sound.plays().size(), 1u);
+        const RecordingSoundEngine::Record played = sound.plays()[0];
+        EXPECT_FLOAT_EQ(played.pitch, c.playedPitch) << c.pitch;
+        EXPECT_FLOAT_EQ(played.pan, c.playedPan) << c.pan;
+        EXPECT_FLOAT_EQ(played.gain, c.playedGain) << c.gain;
+        EXPECT_FLOAT_EQ(played.volume, 0.5f);
+    }
+}
+
 class ProbeEngine : public RecordingSoundEngine {
   public:
     explicit ProbeEngine(bool* destroyed) : destroyed_(destroyed) {}

@@ -53,11 +53,48 @@ TEST(Ref, ObjectAutoreleasedDuringDrainWaitsForTheNextDrain) {
 TEST(Ref, RefPtrKeepsAndDropsItsReference) {
     bool freed = false;
     {
-        RefPtr<Probe> holder(new Probe(&freed));
-        holder->release();  // drop the creation reference; the RefPtr keeps one
-        EXPECT_FALSE(freed);
+        auto holder = RefPtr<Probe>::make(&freed);  // owns the creation reference
+        EXPECT_EQ(holder->getReferenceCount(), 1);
         RefPtr<Probe> copy = holder;
         EXPECT_EQ(copy->getReferenceCount(), 2);
     }
     EXPECT_TRUE(freed);
+    EXPECT_TRUE(AutoreleasePool::shared().size() == 0);
+}
+
+namespace {
+// A creatable object whose init can be told to fail.
+class Widgetish : public Ref {
+  public:
+    friend class engine::Factory;
+    bool init(bool succeed, bool* freed) {
+        freed_ = freed;
+        return succeed;
+    }
+    ~Widgetish() override {
+        if (freed_) *freed_ = true;
+    }
+
+  protected:
+    Widgetish() = default;
+
+  private:
+    bool* freed_ = nullptr;
+};
+}  // namespace
+
+TEST(Ref, CreateWithAutoreleasesOnSuccessAndDestroysOnFailure) {
+    bool freed = false;
+    Widgetish* made = createWith<Widgetish>(&Widgetish::init, true, &freed);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(AutoreleasePool::shared().contains(made));
+    AutoreleasePool::shared().drain();
+    EXPECT_TRUE(freed);
+
+    bool failedFreed = false;
+    std::size_t before = Ref::liveCount();
+    EXPECT_EQ(createWith<Widgetish>(&Widgetish::init, false, &failedFreed), nullptr);
+    EXPECT_TRUE(failedFreed);
+    EXPECT_EQ(Ref::liveCount(), before);
+    EXPECT_EQ(AutoreleasePool::shared().size(), 0u);
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
+#include "support/EngineSandbox.h"
 
 using namespace engine;
 
@@ -17,11 +20,9 @@ namespace {
 class TouchDispatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Director::shared().reset();
         scene = Scene::create();
         Director::shared().runWithScene(scene);
     }
-    void TearDown() override { Director::shared().reset(); }
 
     TouchListener* listen(Node* node, const std::string& name, bool claims, bool swallows) {
         TouchListener* l = TouchListener::create();
@@ -46,6 +47,7 @@ class TouchDispatchTest : public ::testing::Test {
         touch(TouchPhase::ENDED, at);
     }
 
+    testsupport::EngineSandbox sandbox;
     Scene* scene = nullptr;
     std::string log;
 };
@@ -106,6 +108,52 @@ TEST_F(TouchDispatchTest, DrawingOrderDecidesPriority) {
     EXPECT_EQ(log, "child:began ");
     touch(TouchPhase::CANCELLED);
     EXPECT_EQ(log, "child:began child:cancelled ");
+}
+
+// Draws one quad tagged with its letter, so the drawn order can be read from the draw list.
+class Marker : public Node {
+  public:
+    static Marker* create(char id) {
+        auto* m = new Marker(id);
+        m->autorelease();
+        return m;
+    }
+    void draw(DrawList& list, const AffineTransform&, uint8_t, const Color3B&) override {
+        list.addQuad().colors[0] = Color4B(static_cast<uint8_t>(id_), 0, 0, 255);
+    }
+
+  private:
+    explicit Marker(char id) : id_(id) {}
+    char id_;
+};
+
+TEST_F(TouchDispatchTest, TouchesAreOfferedInReverseDrawingOrder) {
+    auto add = [this](Node* parent, char id, int z) {
+        Marker* m = Marker::create(id);
+        parent->addChild(m, z);
+        listen(m, std::string(1, id), false, true);  // claims nothing, so every listener is asked
+        return m;
+    };
+    Marker* a = add(scene, 'a', 0);
+    add(a, 'b', -1);  // below its parent's own content
+    add(a, 'c', 1);
+    Marker* d = add(scene, 'd', -2);
+    add(d, 'e', 0);
+    Marker* f = add(scene, 'f', 0);
+    Marker* g = add(f, 'g', -1);
+    add(g, 'h', 0);
+    g->setVisible(false);
+
+    std::string drawn;
+    for (const DrawQuad& q : Director::shared().buildDrawList().quads)
+        drawn += static_cast<char>(q.colors[0].r);
+    EXPECT_EQ(drawn, "debacf");
+
+    touch(TouchPhase::BEGAN);
+    std::string asked;
+    for (std::size_t at = 0; (at = log.find(":began", at)) != std::string::npos; ++at) asked += log[at - 1];
+    std::reverse(drawn.begin(), drawn.end());
+    EXPECT_EQ(asked, drawn);
 }
 
 TEST_F(TouchDispatchTest, HiddenNodesGetNothing) {
@@ -192,6 +240,22 @@ TEST_F(TouchDispatchTest, ListenerSwitchedOffAfterClaimingHearsNoMore) {
     l->setEnabled(true);
     tap();
     EXPECT_EQ(log, "n:began n:began n:moved n:ended ");
+}
+
+TEST_F(TouchDispatchTest, SecondBeganForAFingerStillDownCancelsEveryClaimantFirst) {
+    Node* bottom = Node::create();
+    Node* top = Node::create();
+    scene->addChild(bottom);
+    scene->addChild(top);
+    listen(top, "top", true, false);
+    listen(bottom, "bottom", true, true);
+    touch(TouchPhase::BEGAN);
+    // Its end was lost: the claimants hear it cancelled before the new touch is offered.
+    touch(TouchPhase::BEGAN, Vec2(60, 60));
+    touch(TouchPhase::ENDED, Vec2(60, 60));
+    EXPECT_EQ(log,
+              "top:began bottom:began top:cancelled bottom:cancelled top:began bottom:began top:ended "
+              "bottom:ended ");
 }
 
 TEST_F(TouchDispatchTest, KeyReleasesReachEnabledKeyListenersOfTheRunningScene) {

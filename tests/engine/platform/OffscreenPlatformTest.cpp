@@ -9,7 +9,7 @@
 #include "engine/scene/View.h"
 
 using namespace engine;
-using rendertest::near;
+using testsupport::near;
 using rendertest::RenderTest;
 
 namespace {

@@ -19,13 +19,8 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/FileUtils.h"
-#include "support/TempDir.h"
-
-namespace engine {
-inline void PrintTo(const Color4B& c, std::ostream* os) {
-    *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
-}
-}  // namespace engine
+#include "support/EngineSandbox.h"
+#include "support/Printers.h"
 
 namespace rendertest {
 
@@ -75,11 +70,6 @@ class ClipNode : public engine::Node {
     engine::Rect rect_;
 };
 
-inline bool near(engine::Color4B actual, engine::Color4B expected, int tolerance) {
-    return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-           std::abs(actual.b - expected.b) <= tolerance;
-}
-
 // An offscreen output of 540 x 960 pixels with the game's design size (320 wide) and content
 // scale (5 pixels a point in the images), a running scene, and a folder for generated images.
 class RenderTest : public ::testing::Test {
@@ -88,11 +78,7 @@ class RenderTest : public ::testing::Test {
 
     void SetUp() override {
         engine::Director& director = engine::Director::shared();
-        director.reset();
-        director.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FIXED_WIDTH);
         director.setContentScaleFactor(kContentScale);
-        engine::TextureCache::shared().removeAllTextures();
-        savedPaths_ = engine::FileUtils::shared().getAssetSearchPaths();
         engine::FileUtils::shared().setAssetSearchPaths({dir.path()});
         offscreen = std::make_unique<engine::OffscreenPlatform>(540, 960);
         ASSERT_TRUE(offscreen->isReady());
@@ -101,11 +87,9 @@ class RenderTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        // The scene goes before the surface it draws on; the sandbox resets the rest.
         engine::Director::shared().reset();
         offscreen.reset();
-        engine::TextureCache::shared().removeAllTextures();
-        engine::FileUtils::shared().setAssetSearchPaths(savedPaths_);
-        engine::Director::shared().setContentScaleFactor(1.0f);
     }
 
     // Writes a w x h PNG whose pixels come from `pixel(x, y)` (y from the top).
@@ -138,12 +122,10 @@ class RenderTest : public ::testing::Test {
     engine::Color4B pixelAt(float x, float y) { return offscreen->readPixelAtPoint({x, y}); }
     void render() { offscreen->renderNow(); }
 
+    testsupport::EngineSandbox sandbox;
     testsupport::TempDir dir;
     std::unique_ptr<engine::OffscreenPlatform> offscreen;
     engine::Scene* scene = nullptr;
-
-  private:
-    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace rendertest

@@ -5,7 +5,7 @@
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
-using rendertest::near;
+using testsupport::near;
 using rendertest::RenderTest;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
+#include "support/EngineSandbox.h"
 
 using namespace engine;
 
@@ -13,7 +14,7 @@ namespace {
 
 class DirectorTest : public ::testing::Test {
   protected:
-    void TearDown() override { Director::shared().reset(); }
+    testsupport::EngineSandbox sandbox;
     Director& director = Director::shared();
 };
 
@@ -89,6 +90,58 @@ TEST_F(DirectorTest, OneFrameRunsItsStagesInOrder) {
     director.setRenderTarget(nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"input", "touch", "actions", "action", "update", "hook", "draw",
                                              "draw", "capture", "captures", "drain"}));
+}
+
+TEST_F(DirectorTest, WhatAFrameAutoreleasesLivesUntilTheFrameIsDrawnAndCaptured) {
+    std::vector<std::string> log;
+    // Says when the pool lets go of it.
+    struct Probe : Ref {
+        std::string name;
+        std::vector<std::string>* log = nullptr;
+        ~Probe() override { log->push_back(name + " freed"); }
+    };
+    auto probe = [&log](const char* name) {
+        auto* p = new Probe;
+        p->name = name;
+        p->log = &log;
+        p->autorelease();
+    };
+    struct Target : FakeTarget {
+        std::function<void()> onCaptures;
+        void finishPendingCaptures() override {
+            FakeTarget::finishPendingCaptures();
+            onCaptures();
+        }
+    };
+    struct Hook : Node {
+        std::function<void()> onUpdate;
+        void update(float) override { onUpdate(); }
+    };
+
+    Target target;
+    target.log = &log;
+    target.onCaptures = [&] { probe("capture"); };
+    director.setRenderTarget(&target);
+    Scene* scene = Scene::create();
+    director.runWithScene(scene);
+    auto* hook = new Hook;
+    hook->autorelease();
+    hook->onUpdate = [&] { probe("hook"); };
+    scene->addChild(hook);
+    hook->scheduleUpdate();
+    auto* listener = TouchListener::create();
+    listener->onTouchBegan = [&](Touch*) {
+        probe("input");
+        return false;
+    };
+    EventDispatcher::shared().addEventListenerWithSceneGraphPriority(listener, hook);
+    hook->runAction(CallFunc::create([&] { probe("action"); }));
+    EventDispatcher::shared().queueTouch(TouchPhase::BEGAN, 1, Vec2(5, 5));
+
+    director.stepFrame();
+    director.setRenderTarget(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"draw", "captures", "input freed", "action freed", "hook freed",
+                                             "capture freed"}));
 }
 
 TEST_F(DirectorTest, StoppedLoopRunsNothing) {

@@ -333,12 +333,12 @@ TEST_F(LabelRenderTest, GlyphsLandWhereTheAnchorPutsThem) {
 
     const Color4B red(255, 0, 0, 255), black(0, 0, 0, 255);
     // The box spans x 160..200, y 100..140.
-    EXPECT_PRED3(rendertest::near, pixelAt(163, 120), red, 0);    // inside A only
-    EXPECT_PRED3(rendertest::near, pixelAt(197, 120), red, 0);    // inside B only
-    EXPECT_PRED3(rendertest::near, pixelAt(161, 120), black, 0);  // left of A's ink
-    EXPECT_PRED3(rendertest::near, pixelAt(180, 104), black, 0);  // below the glyphs
-    EXPECT_PRED3(rendertest::near, pixelAt(180, 138), black, 0);  // above them
-    EXPECT_PRED3(rendertest::near, pixelAt(205, 120), black, 0);  // right of the box
+    EXPECT_PRED3(testsupport::near, pixelAt(163, 120), red, 0);    // inside A only
+    EXPECT_PRED3(testsupport::near, pixelAt(197, 120), red, 0);    // inside B only
+    EXPECT_PRED3(testsupport::near, pixelAt(161, 120), black, 0);  // left of A's ink
+    EXPECT_PRED3(testsupport::near, pixelAt(180, 104), black, 0);  // below the glyphs
+    EXPECT_PRED3(testsupport::near, pixelAt(180, 138), black, 0);  // above them
+    EXPECT_PRED3(testsupport::near, pixelAt(205, 120), black, 0);  // right of the box
 }
 
 }  // namespace

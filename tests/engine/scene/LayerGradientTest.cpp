@@ -66,9 +66,9 @@ TEST_F(LayerGradientRenderTest, StartColourAtTheBottomEndColourAtTheTop) {
     scene->addChild(
         LayerGradient::create(Color4B(0, 0, 255, 255), Color4B(255, 0, 0, 255), Vec2(0, visible.height)));
     render();
-    EXPECT_PRED3(rendertest::near, pixelAt(160, 0.5f), Color4B(0, 0, 255, 255), 3);
-    EXPECT_PRED3(rendertest::near, pixelAt(160, visible.height - 0.5f), Color4B(255, 0, 0, 255), 3);
-    EXPECT_PRED3(rendertest::near, pixelAt(10, visible.height * 0.5f), Color4B(128, 0, 128, 255), 4);
+    EXPECT_PRED3(testsupport::near, pixelAt(160, 0.5f), Color4B(0, 0, 255, 255), 3);
+    EXPECT_PRED3(testsupport::near, pixelAt(160, visible.height - 0.5f), Color4B(255, 0, 0, 255), 3);
+    EXPECT_PRED3(testsupport::near, pixelAt(10, visible.height * 0.5f), Color4B(128, 0, 128, 255), 4);
 }
 
 }  // namespace

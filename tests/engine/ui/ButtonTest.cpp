@@ -66,21 +66,32 @@ TEST_F(ButtonTest, NothingFiresWhileTouchIsDisabled) {
     button->setTouchEnabled(false);
     tap({100, 100});
     EXPECT_EQ(events, "");
+}
 
-    // Turned off in the middle of a press: the release is not reported and the zoom is undone.
-    button->setTouchEnabled(true);
-    press({100, 100});
-    EXPECT_TRUE(button->isHighlighted());
-    button->setTouchEnabled(false);
-    release({100, 100});
-    EXPECT_EQ(events, "began ");
-    EXPECT_FALSE(button->isHighlighted());
-    EXPECT_FLOAT_EQ(button->getShownImage()->getScale(), 1.0f);
+TEST_F(ButtonTest, SwitchedOffDuringAPressTheReleaseIsNotReported) {
+    struct Case {
+        const char* name;
+        void (Button::*set)(bool);
+    };
+    const Case cases[] = {{"touch disabled", &Button::setTouchEnabled},
+                          {"button disabled", &Button::setEnabled}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        press({100, 100});
+        EXPECT_TRUE(button->isHighlighted());
+        (button->*c.set)(false);
+        release({100, 100});
+        EXPECT_EQ(events, "began ");
+        // The zoom is undone.
+        EXPECT_FALSE(button->isHighlighted());
+        EXPECT_FLOAT_EQ(button->getShownImage()->getScale(), 1.0f);
 
-    button->setTouchEnabled(true);
-    events.clear();
-    tap({100, 100});
-    EXPECT_EQ(events, "began ended ");
+        (button->*c.set)(true);
+        events.clear();
+        tap({100, 100});
+        EXPECT_EQ(events, "began ended ");
+    }
 }
 
 TEST_F(ButtonTest, PressZoomIsAppliedWhilePressedAndInsideOnly) {

@@ -12,7 +12,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/ui/Widget.h"
-#include "support/TempDir.h"
+#include "support/EngineSandbox.h"
+#include "support/Printers.h"
 
 namespace uitest {
 
@@ -36,19 +37,10 @@ class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Director& director = engine::Director::shared();
-        director.reset();
         director.setContentScaleFactor(5.0f);
-        engine::TextureCache::shared().removeAllTextures();
-        savedPaths_ = engine::FileUtils::shared().getAssetSearchPaths();
         engine::FileUtils::shared().setAssetSearchPaths({dir.path()});
         scene = engine::Scene::create();
         director.runWithScene(scene);
-    }
-    void TearDown() override {
-        engine::Director::shared().reset();
-        engine::TextureCache::shared().removeAllTextures();
-        engine::FileUtils::shared().setAssetSearchPaths(savedPaths_);
-        engine::Director::shared().setContentScaleFactor(1.0f);
     }
 
     // A w x h pixel image of one colour (w / 5 x h / 5 points).
@@ -81,12 +73,10 @@ class UiTest : public ::testing::Test {
         release(at);
     }
 
+    testsupport::EngineSandbox sandbox;
     testsupport::TempDir dir;
     engine::Scene* scene = nullptr;
     std::string events;
-
-  private:
-    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace uitest
