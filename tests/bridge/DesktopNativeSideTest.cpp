@@ -111,7 +111,7 @@ TEST_F(DesktopNativeSideTest, WritesEveryMessageAsOneLineToTheLogAndTheDebugLog)
 }
 
 TEST_F(DesktopNativeSideTest, ALogLineThatCannotBeWrittenIsReported) {
-    ASSERT_TRUE(desktop.openLog(writable.path() + "bridge.jsonl"));
+    ASSERT_TRUE(desktop.openLog(sandbox.writablePath() + "bridge.jsonl"));
     helper.didInit();
     EXPECT_FALSE(desktop.logWriteFailed());
     EXPECT_TRUE(desktop.closeLog());
