@@ -31,8 +31,9 @@ std::string quoted(const std::string& arg) {
     return out + "'";
 }
 
-ProgramRun runProgram(const std::vector<std::string>& args) {
-    std::string command = quoted(NUMORA_PROGRAM);
+// `environment`: variables to set or unset first, as the env command takes them.
+ProgramRun runProgram(const std::vector<std::string>& args, const std::string& environment = "") {
+    std::string command = (environment.empty() ? "" : "env " + environment + " ") + quoted(NUMORA_PROGRAM);
     for (const std::string& arg : args) command += " " + quoted(arg);
     command += " 2>&1";
     ProgramRun run;
@@ -181,6 +182,15 @@ TEST_F(ProgramTest, UsageErrorsExitWithStatusTwo) {
         EXPECT_TRUE(contains(run.output, c.message)) << run.output;
         EXPECT_TRUE(contains(run.output, "usage:")) << run.output;
     }
+}
+
+TEST_F(ProgramTest, WithoutADisplayItPointsToHeadless) {
+    // The X11 driver asked for by name, and no X server to reach.
+    ProgramRun run = runProgram({"--frames", "2", "--data-dir", dataDir()},
+                                "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(countOf(run.output, "no display available"), 1) << run.output;
+    EXPECT_TRUE(contains(run.output, "--headless")) << run.output;
 }
 
 // [SECTION] The data folder and the asset folders
