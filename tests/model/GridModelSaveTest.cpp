@@ -88,7 +88,8 @@ TEST_F(GridModelSaveTest, SavedFileIsExactlyTheHashAndTheEscapedText) {
                                  kTutorialSaveDataEscaped + "\"}\n";
     EXPECT_EQ(readSaveFile(), expected);
     EXPECT_EQ(hashOf(kTutorialSaveData).size(), 40u);
-    EXPECT_EQ(engine::FileUtils::shared().removeStaleTemporaries(sandbox.writablePath()), 0);  // none left behind
+    EXPECT_EQ(engine::FileUtils::shared().removeStaleTemporaries(sandbox.writablePath()),
+              0);  // none left behind
 }
 
 TEST_F(GridModelSaveTest, RestoreReproducesTheSavedGame) {
