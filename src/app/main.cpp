@@ -2,6 +2,7 @@
 // application in a window or offscreen.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,14 @@
 #include "bridge/MessageBridge.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/FolderLock.h"
-#include "screens/PreviewApplication.h"
+#include "screens/NumoraApplication.h"
 
 #ifndef NUMORA_BUILD_ASSETS_DIR
 #define NUMORA_BUILD_ASSETS_DIR ""
@@ -95,27 +97,40 @@ int runHeadless(engine::Application& app, const numora::Options& options,
         return 1;
     }
     auto& director = engine::Director::shared();
-    for (int i = 1; i < options.frames; ++i) stepFrame(nativeSide);
+    auto& dispatcher = engine::EventDispatcher::shared();
+    // Window pixels (top-left origin) to design points (bottom-left origin), as the window does.
+    const engine::Size visible = director.getVisibleSize();
+    auto pointOf = [&](const numora::Tap& tap) {
+        return engine::Vec2(
+            static_cast<float>(tap.x) * visible.width / static_cast<float>(options.windowWidth),
+            visible.height -
+                static_cast<float>(tap.y) * visible.height / static_cast<float>(options.windowHeight));
+    };
     int result = 0;
-    if (!options.screenshot.empty()) {
-        bool done = false;
-        director.captureScreen(options.screenshot, [&](bool ok, const std::string& path) {
-            done = true;
-            if (!ok) {
-                std::fprintf(stderr, "numora: could not write the screenshot %s\n", path.c_str());
-                result = 1;
-            }
-        });
-        // The last frame draws the picture; its file is finished here, without running more frames.
+    bool captured = false;
+    for (int frame = 1; frame <= options.frames; ++frame) {
+        // Each tap is its own finger: down before its frame, up before the next.
+        for (std::size_t i = 0; i < options.taps.size(); ++i) {
+            const numora::Tap& tap = options.taps[i];
+            const int finger = static_cast<int>(i) + 1;
+            if (tap.frame + 1 == frame)
+                dispatcher.queueTouch(engine::TouchPhase::ENDED, finger, pointOf(tap));
+            if (tap.frame == frame) dispatcher.queueTouch(engine::TouchPhase::BEGAN, finger, pointOf(tap));
+        }
+        // The last frame draws the picture.
+        if (frame == options.frames && !options.screenshot.empty()) {
+            director.captureScreen(options.screenshot, [&](bool ok, const std::string&) { captured = ok; });
+        }
         stepFrame(nativeSide);
+    }
+    if (!options.screenshot.empty()) {
+        // Its file is finished here, without running more frames.
         platform.waitForCaptures();
         platform.target()->finishPendingCaptures();
-        if (!done) {
+        if (!captured) {
             std::fprintf(stderr, "numora: could not write the screenshot %s\n", options.screenshot.c_str());
             result = 1;
         }
-    } else {
-        stepFrame(nativeSide);
     }
     ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(director.getFrameCount()));
     director.reset();
@@ -125,6 +140,8 @@ int runHeadless(engine::Application& app, const numora::Options& options,
 int runInWindow(engine::Application& app, const numora::Options& options,
                 numora::DesktopNativeSide& nativeSide) {
     engine::SdlPlatform platform;
+    // Escape on the menu closes the window (the desktop side decides, as the phone's would).
+    nativeSide.setQuitHandler([&platform] { platform.quit(); });
     engine::SdlPlatform::Options windowOptions;
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;
@@ -137,6 +154,7 @@ int runInWindow(engine::Application& app, const numora::Options& options,
         frames = engine::Director::shared().getFrameCount();
     };
     int result = platform.run(app, windowOptions);
+    nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
     engine::Director::shared().reset();
     ENGINE_LOG("main", "ran %llu frames", frames);
     return result;
@@ -175,7 +193,8 @@ int main(int argc, char** argv) {
     }
     numora::MessageBridge::shared().setReceiver(&nativeSide);
 
-    numora::PreviewApplication app;
+    std::unique_ptr<numora::NumoraApplication> game = numora::NumoraApplication::nativeStart();
+    numora::NumoraApplication& app = *game;
     int result =
         options.headless ? runHeadless(app, options, nativeSide) : runInWindow(app, options, nativeSide);
     numora::MessageBridge::shared().setReceiver(nullptr);

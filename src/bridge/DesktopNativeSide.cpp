@@ -8,12 +8,16 @@
 #include "bridge/MessageBridge.h"
 #include "bridge/NativeEntryPoint.h"
 #include "engine/base/Log.h"
+#include "engine/storage/SettingsStore.h"
 
 namespace numora {
 
 namespace {
 
 constexpr const char* kTag = "bridge";
+constexpr const char* kTutorialShownKey = "qv_tutorialAlreadyShown";
+
+bool tutorialShown() { return engine::SettingsStore::shared().getBoolForKey(kTutorialShownKey, false); }
 
 // The request's own "callback" member names the reply, as on the phone; the fixed name otherwise.
 std::string replyNameFor(const Json::Value& params, const char* fallback) {
@@ -48,7 +52,32 @@ bool DesktopNativeSide::openLog(const std::string& path) {
 void DesktopNativeSide::receive(const std::string& json) {
     writeLogLine(json);
     ENGINE_LOG(kTag, "-> %s", json.c_str());
+    Json::Value root;
+    Json::Reader reader;
+    if (reader.parse(json, root, false) && root.isObject() && root["calling_method_name"].isString())
+        followScreens(root["calling_method_name"].asString(), root["calling_method_params"]);
     queueReplyFor(json);
+}
+
+bool DesktopNativeSide::isMenuShown() const { return menuShown_ && tutorialShown() == tutorialShownAtMenu_; }
+
+void DesktopNativeSide::followScreens(const std::string& name, const Json::Value& params) {
+    if (name == "hideBanner") {
+        menuShown_ = true;
+        tutorialShownAtMenu_ = tutorialShown();
+    } else if (name == "displayBanner") {
+        menuShown_ = false;
+    } else if (name == "trackEvent" && params.isObject()) {
+        const std::string event = params["category"].asString() + "/" + params["action"].asString();
+        if (event == "Game/New Game" || event == "Button/Tutorial") menuShown_ = false;
+    } else if (name == "backButtonReceiver") {
+        if (isMenuShown() && quitHandler_) {
+            ENGINE_LOG(kTag, "back key on the menu: closing");
+            quitHandler_();
+        } else {
+            ENGINE_LOG(kTag, "back key: nothing to do here");
+        }
+    }
 }
 
 void DesktopNativeSide::writeLogLine(const std::string& json) {

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "bridge/MessageReceiver.h"
 
@@ -17,7 +20,15 @@ namespace numora {
 //   "getFriendsScoreAndNamesReceiver" -> {"leaderboard":L,"friends":[]} (no game network, no friends)
 // each under the callback name the request carries. Like the phone, it never answers from inside
 // the send: replies wait until pump(), which the app calls once per frame on the main thread.
-// It never opens links or runs commands.
+// It never opens links or runs commands, and a share request writes nothing: the picture the
+// request means is the one the game already saved at "<data folder>exports/nmr_screenshot.png".
+//
+// The back key ("backButtonReceiver") does what a desktop player expects: on the main menu it
+// closes the program (through the quit handler), anywhere else it only logs. Like the phone's
+// side, it knows where the player is from what the game tells it: "hideBanner" means the menu,
+// "displayBanner" or a ("Game", "New Game") or ("Button", "Tutorial") event means play. A first
+// tutorial opened by the new-game button sends nothing, but it sets "qv_tutorialAlreadyShown" in
+// the shared settings, so a flag that changed since the menu was entered also means play.
 class DesktopNativeSide : public MessageReceiver {
   public:
     static constexpr int kBannerHeight = 50;
@@ -43,13 +54,22 @@ class DesktopNativeSide : public MessageReceiver {
     std::size_t pump();
     std::size_t pendingReplies() const { return pending_.size(); }
 
+    // Called when the player asks to leave (the back key on the menu). Null: nothing happens.
+    void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    // Whether the menu is shown, as far as the messages tell.
+    bool isMenuShown() const;
+
   private:
     void writeLogLine(const std::string& json);
     void queueReplyFor(const std::string& json);
+    void followScreens(const std::string& name, const Json::Value& params);
 
     std::FILE* log_ = nullptr;
     bool logFailed_ = false;
     std::vector<std::string> pending_;
+    std::function<void()> quitHandler_;
+    bool menuShown_ = false;
+    bool tutorialShownAtMenu_ = false;
 };
 
 }  // namespace numora

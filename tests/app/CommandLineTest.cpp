@@ -50,13 +50,26 @@ TEST(CommandLine, BadInputIsNamedInTheError) {
         {{"--bridge-log", ""}, "--bridge-log needs a non-empty file name"},
         {{"--data-dir", ""}, "--data-dir needs a non-empty folder name"},
         {{"--assets-dir", ""}, "--assets-dir needs a non-empty folder name"},
-        // Only the offscreen run has a last frame to save.
+        // Only the offscreen run has a last frame to save, or takes scripted touches.
         {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
+        {{"--tap", "1,1@1"}, "--tap works only with --headless"},
+        {{"--headless", "--tap", "1,1"}, "--tap wants X,Y@FRAME"},
+        {{"--headless", "--tap", "1,1@0"}, "--tap wants X,Y@FRAME"},
+        {{"--headless", "--tap", "-1,1@1"}, "--tap wants X,Y@FRAME"},
+        {{"--headless", "--tap", "405,0@1"}, "--tap 405,0@1 is outside the 405x720 window"},
+        {{"--headless", "--window", "64x64", "--tap", "0,64@1"}, "is outside the 64x64 window"},
+        {{"--headless", "--frames", "5", "--tap", "0,0@6"}, "comes after the last of the 5 frames"},
     };
     for (const auto& c : cases) {
         auto r = parseCommandLine(c.args);
         EXPECT_NE(r.error.find(c.errorContains), std::string::npos) << r.error;
     }
+}
+
+TEST(CommandLine, TapsAreKeptInOrderUpToTheWindowsEdges) {
+    auto r = parseCommandLine({"--tap", "404,719@600", "--headless", "--tap", "0,0@1", "--tap", "0,0@1"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.taps, (std::vector<numora::Tap>{{404, 719, 600}, {0, 0, 1}, {0, 0, 1}}));
 }
 
 TEST(CommandLine, WindowAndFrameEdgesAreAccepted) {

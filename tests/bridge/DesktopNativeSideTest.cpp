@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
 #include "engine/base/Log.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/SettingsStore.h"
 
 namespace {
 
@@ -140,6 +144,75 @@ TEST_F(DesktopNativeSideTest, TheHelperRepliesOfAPhoneAreNeverInvented) {
     helper.trackEvent("Game", "New Game");
     EXPECT_EQ(desktop.pump(), 0u);
     EXPECT_TRUE(notifications.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The back key closes the program on the menu only; the desktop side follows the screens from
+// the messages the game sends.
+class DesktopBackKeyTest : public DesktopNativeSideTest {
+  protected:
+    void SetUp() override {
+        DesktopNativeSideTest::SetUp();
+        desktop.setQuitHandler([this] { ++quits; });
+    }
+    int back() {
+        const int before = quits;
+        helper.backButtonPressed();
+        return quits - before;
+    }
+    int quits = 0;
+};
+
+TEST_F(DesktopBackKeyTest, OnTheMenuItClosesTheProgram) {
+    EXPECT_EQ(back(), 0);  // nothing said yet: not known to be the menu
+    helper.hideBanner();
+    EXPECT_TRUE(desktop.isMenuShown());
+    EXPECT_EQ(back(), 1);
+    EXPECT_EQ(back(), 1);
+}
+
+TEST_F(DesktopBackKeyTest, DuringPlayOrTheTutorialItOnlyLogs) {
+    struct Case {
+        const char* what;
+        std::function<void()> leaveMenu;
+    };
+    const Case cases[] = {
+        {"a game starts", [&] { helper.trackEvent("Game", "New Game"); }},
+        {"the banner shows", [&] { helper.displayBanner(true); }},
+        {"how to play", [&] { helper.trackEvent("Button", "Tutorial"); }},
+        {"the first tutorial from the new-game button",
+         [&] { engine::SettingsStore::shared().setBoolForKey("qv_tutorialAlreadyShown", true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::SettingsStore::shared().removeKey("qv_tutorialAlreadyShown");
+        helper.hideBanner();
+        c.leaveMenu();
+        EXPECT_FALSE(desktop.isMenuShown());
+        EXPECT_EQ(back(), 0);
+    }
+    // Other events on the menu keep it the menu.
+    helper.hideBanner();
+    helper.trackEvent("Button", "Audio Off");
+    EXPECT_EQ(back(), 1);
+}
+
+TEST_F(DesktopBackKeyTest, WithoutAHandlerTheBackKeyOnTheMenuDoesNothing) {
+    desktop.setQuitHandler(nullptr);
+    helper.hideBanner();
+    helper.backButtonPressed();
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(DesktopNativeSideTest, AShareWritesNothingAndAsksNothing) {
+    const std::string dir = engine::FileUtils::shared().getWritablePath();
+    helper.share("I got to 9!", "Numora");
+    EXPECT_EQ(desktop.pendingReplies(), 0u);
+    desktop.pump();
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 }  // namespace

@@ -59,42 +59,53 @@ int countOf(const std::string& text, const std::string& part) {
 
 // [SECTION] What the headless capture must show
 
-// What the program shows today (the preview scene, seed 7, 540 x 960): pixels of the background,
-// of tiles and of labels, and the least number of distinct colours. A blank or wrong picture
-// fails at least one. When the first screen changes, take a fresh capture
-//   numora --headless --frames 20 --seed 7 --window 540x960 --screenshot shot.png
+// What the program shows at its first start (the menu, 540 x 960, after 40 frames): pixels of the
+// background, the title's tiles and letters, the tagline, the buttons and the colour strip, and
+// the least number of distinct colours. A blank or wrong picture fails at least one. When the
+// first screen changes, take a fresh capture
+//   numora --headless --frames 40 --window 540x960 --data-dir EMPTY_FOLDER --screenshot shot.png
 // and restate the points here.
 struct ExpectedPixel {
     const char* what;
     int x, y;  // pixels from the top-left
     uint8_t r, g, b;
 };
-constexpr int kShotFrames = 20;
-constexpr uint64_t kShotSeed = 7;
+constexpr int kShotFrames = 40;
 constexpr int kShotWidth = 540, kShotHeight = 960;
-constexpr std::size_t kLeastDistinctColours = 300;  // the background gradient alone has about 33
+constexpr std::size_t kLeastDistinctColours = 1000;  // the background gradient alone has about 33
 constexpr int kTolerance = 8;
 constexpr ExpectedPixel kExpectedPixels[] = {
-    {"background gradient, top edge", 2, 2, 246, 246, 246},
-    {"background gradient, bottom edge", 2, 957, 215, 215, 215},
-    {"tile 1 (bottom left), its face", 60, 625, 193, 246, 255},
-    {"tile 1 (bottom left), its label", 86, 650, 0, 122, 142},
-    {"tile 11 (top row, middle), its face", 240, 255, 30, 137, 254},
-    {"tile 11 (top row, middle), its label", 262, 285, 255, 255, 255},
-    {"hint label, the stem of its 'T'", 151, 757, 88, 88, 88},
-    {"NEW GAME button, its face", 102, 832, 30, 137, 254},
-    {"NEW GAME button, its label", 201, 831, 255, 255, 255},
+    {"background gradient, top", 2, 2, 246, 246, 246},
+    {"background gradient, lower down", 2, 700, 223, 223, 223},
+    {"title, the face of the N tile", 50, 114, 193, 246, 255},
+    {"title, the letter N", 80, 123, 0, 122, 142},
+    {"title, the face of the A tile", 450, 118, 30, 137, 254},
+    {"tagline, the first stem of its 'm'", 96, 230, 88, 88, 88},
+    {"NEW GAME button, its face", 102, 410, 30, 137, 254},
+    {"NEW GAME button, its label", 325, 419, 255, 255, 255},
+    {"HOW TO PLAY button, its face", 100, 545, 215, 52, 113},
+    {"sound button, its face", 105, 790, 40, 191, 144},
+    {"colour strip, first colour", 20, 912, 0, 122, 142},
+    {"colour strip, last colour", 520, 912, 30, 137, 254},
 };
+
+// A new game started from the menu: its board comes from the random source alone.
+constexpr const char* kNewGameTap = "270,430@30";  // the NEW GAME button, once the menu is up
+constexpr int kNewGameFrames = 120;
 
 class ProgramTest : public ::testing::Test {
   protected:
     std::string dataDir() const { return work.path() + "data"; }
-    // A headless run of the given frames with a screenshot; the picture decoded into `shot`.
-    ProgramRun capture(uint64_t seed, const std::string& file, engine::Image& shot) {
-        ProgramRun run =
-            runProgram({"--headless", "--frames", std::to_string(kShotFrames), "--seed", std::to_string(seed),
-                        "--window", std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
-                        "--data-dir", dataDir(), "--screenshot", work.path() + file, "--verbose"});
+    // A headless run at the capture size, with the screenshot decoded into `shot`.
+    ProgramRun capture(std::vector<std::string> args, const std::string& file, engine::Image& shot) {
+        std::vector<std::string> all = {"--headless",
+                                        "--window",
+                                        std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
+                                        "--screenshot",
+                                        work.path() + file,
+                                        "--verbose"};
+        all.insert(all.end(), args.begin(), args.end());
+        ProgramRun run = runProgram(all);
         EXPECT_TRUE(engine::ImageCodec::shared().decode(work.path() + file, shot)) << run.output;
         return run;
     }
@@ -103,7 +114,8 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, TheHeadlessCaptureShowsTheSceneAfterTheFramesAskedFor) {
     engine::Image shot;
-    ProgramRun run = capture(kShotSeed, "shot.png", shot);
+    ProgramRun run =
+        capture({"--frames", std::to_string(kShotFrames), "--data-dir", dataDir()}, "shot.png", shot);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "ran " + std::to_string(kShotFrames) + " frames")) << run.output;
     ASSERT_EQ(shot.width, kShotWidth);
@@ -126,25 +138,41 @@ TEST_F(ProgramTest, TheHeadlessCaptureShowsTheSceneAfterTheFramesAskedFor) {
     }
 }
 
-TEST_F(ProgramTest, TheSeedReplaysTheSamePicture) {
-    engine::Image first, again, other;
-    ASSERT_EQ(capture(kShotSeed, "first.png", first).status, 0);
-    ASSERT_EQ(capture(kShotSeed, "again.png", again).status, 0);
-    ASSERT_EQ(capture(kShotSeed + 1, "other.png", other).status, 0);
+TEST_F(ProgramTest, TheSeedReplaysTheSameBoard) {
     auto& files = engine::FileUtils::shared();
+    // Each run on a folder of its own where the tutorial was already seen, so NEW GAME deals a board.
+    auto newGame = [&](uint64_t seed, const std::string& name, engine::Image& shot) {
+        const std::string data = work.path() + name;
+        EXPECT_TRUE(files.createDirectory(data));
+        EXPECT_TRUE(
+            files.writeStringToFile("{\"qv_tutorialAlreadyShown\": true}\n", data + "/settings.json"));
+        return capture({"--frames", std::to_string(kNewGameFrames), "--seed", std::to_string(seed), "--tap",
+                        kNewGameTap, "--data-dir", data},
+                       name + ".png", shot);
+    };
+    engine::Image first, again, other, menu;
+    ASSERT_EQ(newGame(7, "first", first).status, 0);
+    ASSERT_EQ(newGame(7, "again", again).status, 0);
+    ASSERT_EQ(newGame(8, "other", other).status, 0);
+    ASSERT_EQ(capture({"--frames", std::to_string(kNewGameFrames), "--data-dir", dataDir()}, "menu.png", menu)
+                  .status,
+              0);
+    EXPECT_NE(first.pixels, menu.pixels) << "the tap did not start a game";
     EXPECT_EQ(files.getStringFromFile(work.path() + "first.png"),
               files.getStringFromFile(work.path() + "again.png"));
-    EXPECT_NE(first.pixels, other.pixels) << "another seed drew the same board";
+    EXPECT_NE(first.pixels, other.pixels) << "another seed dealt the same board";
 }
 
 // [SECTION] What it writes, and what it says when it cannot
 
 TEST_F(ProgramTest, LogsEveryNativeMessageAsAJsonLine) {
-    ProgramRun run = runProgram({"--headless", "--frames", "3", "--data-dir", dataDir(), "--bridge-log",
+    ProgramRun run = runProgram({"--headless", "--frames", "40", "--data-dir", dataDir(), "--bridge-log",
                                  work.path() + "bridge.jsonl"});
     ASSERT_EQ(run.status, 0) << run.output;
+    // A first launch: the menu, the native side told the core is ready, and the banner hidden 0.5 s
+    // later; no game has started.
     EXPECT_EQ(engine::FileUtils::shared().getStringFromFile(work.path() + "bridge.jsonl"),
-              "{\"calling_method_name\":\"didInitReceiver\"}\n");
+              "{\"calling_method_name\":\"didInitReceiver\"}\n{\"calling_method_name\":\"hideBanner\"}\n");
 }
 
 TEST_F(ProgramTest, AFileItCannotWriteEndsTheRunWithAFailure) {
@@ -175,6 +203,8 @@ TEST_F(ProgramTest, UsageErrorsExitWithStatusTwo) {
         {{"--headless", "--bridge-log", ""}, "--bridge-log needs a non-empty file name"},
         {{"--headless", "--frames", "0"}, "--frames wants a positive whole number"},
         {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
+        {{"--headless", "--frames", "10", "--tap", "1,1@11"},
+         "--tap 1,1@11 comes after the last of the 10 frames"},
     };
     for (const auto& c : cases) {
         ProgramRun run = runProgram(c.args);
@@ -241,12 +271,12 @@ TEST_F(ProgramTest, AssetProblemsAreSaidWithoutVerbose) {
     // A damaged image in a folder searched first: one warning line, and the game still runs.
     auto& files = engine::FileUtils::shared();
     ASSERT_TRUE(files.createDirectory(work.path() + "override"));
-    ASSERT_TRUE(files.writeStringToFile("not a picture", work.path() + "override/numora.png"));
+    ASSERT_TRUE(files.writeStringToFile("not a picture", work.path() + "override/title.png"));
     run = runProgram(
         {"--headless", "--frames", "30", "--data-dir", dataDir(), "--assets-dir", work.path() + "override"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(countOf(run.output, "warning:"), 1) << run.output;
-    EXPECT_EQ(countOf(run.output, "cannot load image \"numora.png\""), 1) << run.output;
+    EXPECT_EQ(countOf(run.output, "cannot load image \"title.png\""), 1) << run.output;
 }
 
 }  // namespace

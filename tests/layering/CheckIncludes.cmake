@@ -31,6 +31,25 @@ foreach(f IN LISTS model_files)
   endif()
 endforeach()
 
+# 4. The board calls up into its host only through board/BoardHost.h: no screen or app header.
+file(GLOB_RECURSE board_files "${SRC}/board/*.h" "${SRC}/board/*.cpp")
+foreach(f IN LISTS board_files)
+  file(STRINGS "${f}" hits REGEX "#include \"(screens|app)/")
+  if(hits)
+    list(APPEND failures "${f}: ${hits}")
+  endif()
+endforeach()
+
+# 5. Lower game layers never reach up: bridge, model and persistence see no board, screen or app.
+file(GLOB_RECURSE lower_files "${SRC}/bridge/*.h" "${SRC}/bridge/*.cpp" "${SRC}/model/*.h" "${SRC}/model/*.cpp"
+     "${SRC}/persist/*.h" "${SRC}/persist/*.cpp")
+foreach(f IN LISTS lower_files)
+  file(STRINGS "${f}" hits REGEX "#include \"(board|screens|app)/")
+  if(hits)
+    list(APPEND failures "${f}: ${hits}")
+  endif()
+endforeach()
+
 if(failures)
   string(REPLACE ";" "\n" text "${failures}")
   message(FATAL_ERROR "include rules broken:\n${text}")

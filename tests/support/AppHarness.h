@@ -1,101 +1,190 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bridge/MessageBridge.h"
-#include "bridge/RecordingReceiver.h"
+#include <json/value.h>
+
+#include "bridge/MessageReceiver.h"
 #include "engine/audio/RecordingSoundEngine.h"
-#include "engine/audio/SoundEngine.h"
-#include "engine/base/Random.h"
-#include "engine/input/EventDispatcher.h"
-#include "engine/platform/offscreen/OffscreenPlatform.h"
-#include "engine/platform/sdl/SdlRenderTarget.h"
-#include "engine/render/TextureCache.h"
-#include "engine/scene/Application.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/Scene.h"
-#include "engine/storage/FileUtils.h"
-#include "engine/storage/SettingsStore.h"
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/input/Touch.h"
+#include "engine/render/Image.h"
 #include "support/EngineSandbox.h"
 #include "support/Printers.h"
 
+namespace engine {
+class Node;
+class OffscreenPlatform;
+class Scene;
+class SettingsStore;
+}  // namespace engine
+
+namespace numora {
+class GameLayer;
+class GameNode;
+class GridModel;
+class GridNode;
+class MenuNode;
+class NumoraApplication;
+class TileNode;
+}  // namespace numora
+
 namespace testsupport {
 
-// Boots an application object the way the program does, but offscreen: a fresh temporary
-// writable folder, a fixed seed, the built assets, a recording sound engine and a recording
-// native side. Tests step frames, tap and drag at scene points, and read back the node tree, the
-// messages sent, the sounds played and the stored settings.
-template <typename App>
-class AppHarness {
+// What the native side was sent, with the frame (counted from the launch) it arrived on.
+class FrameRecordingReceiver : public numora::MessageReceiver {
   public:
-    explicit AppHarness(uint64_t seed = 1, int width = 540, int height = 960)
-        : sandbox_(seed), platform_(width, height, "My Game") {
-#ifdef NUMORA_TEST_ASSETS_DIR
-        engine::FileUtils::shared().setAssetSearchPaths({NUMORA_TEST_ASSETS_DIR});
-#endif
-        sounds_ = static_cast<engine::RecordingSoundEngine*>(
-            &engine::SoundEngine::install(std::make_unique<engine::RecordingSoundEngine>()));
-        numora::MessageBridge::shared().setReceiver(&messages_);
-        app_ = std::make_unique<App>();
-        launched_ = platform_.launch(*app_);
-    }
+    struct Message {
+        long frame;
+        std::string text;
+        Json::Value json;
+        std::string name() const { return json["calling_method_name"].asString(); }
+        const Json::Value& params() const { return json["calling_method_params"]; }
+    };
+    void receive(const std::string& json) override;
 
-    // The scene goes first, then the application object; the sandbox resets everything else.
-    ~AppHarness() {
-        engine::Director::shared().reset();
-        app_.reset();
-    }
+    const std::vector<Message>& all() const { return messages_; }
+    std::size_t size() const { return messages_.size(); }
+    // "calling_method_name" of every message from `from` on.
+    std::vector<std::string> names(std::size_t from = 0) const;
+    // Messages of one name, in order.
+    std::vector<Message> named(const std::string& name) const;
+    // The (category, action) of every "trackEvent", as "category/action".
+    std::vector<std::string> events() const;
+    void clear() { messages_.clear(); }
 
-    bool launched() const { return launched_; }
-    App& app() { return *app_; }
-    engine::OffscreenPlatform& platform() { return platform_; }
-    engine::Scene* scene() const { return engine::Director::shared().getRunningScene(); }
-    const std::string& dataDir() const { return sandbox_.writablePath(); }
-
-    void step(int frames = 1) { engine::Director::shared().stepFrames(frames); }
-    // Runs frames until `seconds` of game time have passed.
-    void wait(double seconds) { step(static_cast<int>(seconds * 60.0 + 0.5)); }
-
-    // A touch down and up at a point of the scene, with frames between like a finger.
-    void tap(engine::Vec2 point, int holdFrames = 2) {
-        auto& input = engine::EventDispatcher::shared();
-        input.queueTouch(engine::TouchPhase::BEGAN, 1, point);
-        step(holdFrames);
-        input.queueTouch(engine::TouchPhase::ENDED, 1, point);
-        step();
-    }
-    void drag(engine::Vec2 from, engine::Vec2 to, int steps = 6) {
-        auto& input = engine::EventDispatcher::shared();
-        input.queueTouch(engine::TouchPhase::BEGAN, 1, from);
-        step();
-        for (int i = 1; i <= steps; ++i) {
-            input.queueTouch(engine::TouchPhase::MOVED, 1,
-                             from + (to - from) * (static_cast<float>(i) / steps));
-            step();
-        }
-        input.queueTouch(engine::TouchPhase::ENDED, 1, to);
-        step();
-    }
-
-    numora::RecordingReceiver& messages() { return messages_; }
-    engine::RecordingSoundEngine& sounds() { return *sounds_; }
-    engine::SettingsStore& settings() { return engine::SettingsStore::shared(); }
-
-    // Draws the current scene and returns the colour under a design point.
-    engine::Color4B pixelAt(engine::Vec2 point) {
-        platform_.renderNow();
-        return platform_.readPixelAtPoint(point);
-    }
+    std::function<long()> clock;
 
   private:
+    std::vector<Message> messages_;
+};
+
+// The recording sound engine, with the frame each effect started on.
+class FrameRecordingSoundEngine : public engine::RecordingSoundEngine {
+  public:
+    struct Play {
+        long frame;
+        std::string file;
+        bool loop;
+        float pitch, pan, gain, volume;
+    };
+    EffectId playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
+    // Plays with a gain above 0 (the silent preloads left out).
+    std::vector<Play> audible() const;
+    const std::vector<Play>& allPlays() const { return plays_; }
+
+    std::function<long()> clock;
+
+  private:
+    std::vector<Play> plays_;
+};
+
+// Boots the real application object the way the program does (the native start hook, then the
+// platform's launch) on the offscreen backend, with a fresh temporary writable folder, a fixed
+// seed, the built assets, a recording sound engine and a recording native side. A test then acts
+// as a player does (touches at scene points or board cells, keys), steps frames, and reads what
+// the player and the native side see: the node tree, the model, the messages, the sounds, the
+// stored settings and the pixels.
+//
+// Frames are counted from the launch: frame 1 is the first frame stepped after it.
+class AppHarness {
+  public:
+    // Numbers on the board, [y][x], bottom row first.
+    using Board = std::array<std::array<int, 5>, 5>;
+
+    explicit AppHarness(uint64_t seed = 1, int width = 540, int height = 960);
+    ~AppHarness();
+    AppHarness(const AppHarness&) = delete;
+    AppHarness& operator=(const AppHarness&) = delete;
+
+    // [SECTION] Start and stop
+    // The native start hook, then the launch. False when the launch failed.
+    bool launch();
+    // Ends the run as closing the program does: the scene and the application go, and the
+    // settings store and the board model forget what they held; the data folder stays, so a
+    // later launch() is the next start of the program.
+    void quit();
+    bool isLaunched() const { return app_ != nullptr; }
+
+    // [SECTION] The game
+    numora::NumoraApplication& app() const;
+    numora::GameLayer& layer() const;
+    numora::GameNode& hud() const;
+    numora::GridNode& grid() const;
+    numora::MenuNode& menu() const;
+    numora::GridModel& model() const;
+    engine::Scene* scene() const;
+    engine::OffscreenPlatform& platform() const { return *platform_; }
+    const std::string& dataDir() const { return sandbox_.writablePath(); }
+
+    // [SECTION] Frames
+    void step(int frames = 1);
+    // Steps round(seconds × 60) frames.
+    void wait(double seconds);
+    // Frames stepped since the (latest) launch.
+    long frame() const;
+    // Steps until `done` holds (checked after each frame); the frames it took, or -1 after `limit`.
+    int stepUntil(const std::function<bool()>& done, int limit = 1200);
+
+    // [SECTION] A player's finger and keys (each event is delivered in a frame of its own)
+    void press(engine::Vec2 point);
+    void moveTo(engine::Vec2 point);
+    void release(engine::Vec2 point);
+    void cancel(engine::Vec2 point);
+    void tap(engine::Vec2 point);
+    // Centre of a board cell in the scene.
+    engine::Vec2 cellPoint(int x, int y) const;
+    void pressCell(int x, int y) { press(cellPoint(x, y)); }
+    void moveToCell(int x, int y) { moveTo(cellPoint(x, y)); }
+    void releaseCell(int x, int y) { release(cellPoint(x, y)); }
+    // Press on one cell, slide through `path` and release on its last cell.
+    void swipe(const std::vector<std::array<int, 2>>& cells);
+    // Centre of a node's content box in the scene.
+    static engine::Vec2 centreOf(const engine::Node* node);
+    void tapNode(const engine::Node* node) { tap(centreOf(node)); }
+    void releaseKey(engine::KeyCode key);
+
+    // [SECTION] The board
+    // Writes a saved game of these numbers and this score, as the game saves one (ids laid out
+    // 5·y + x + 1), and leaves the model empty.
+    void writeSavedGame(const Board& numbers, int score);
+    // The model's numbers.
+    Board numbers() const;
+    // The tile standing for the cell's id, or null.
+    numora::TileNode* tileAt(int x, int y) const;
+
+    // [SECTION] What was seen and heard
+    FrameRecordingReceiver& messages() { return messages_; }
+    FrameRecordingSoundEngine& sounds() const { return *sounds_; }
+    engine::SettingsStore& settings() const;
+
+    // [SECTION] Pictures
+    // The game's own screen capture into `path`; true once the PNG is written.
+    bool capture(const std::string& path);
+    // Blocks until every screen capture asked for is written (their callbacks run next frame).
+    void waitForCaptures();
+    // Draws the scene now and returns the picture / one pixel under a design point.
+    engine::Image picture();
+    engine::Color4B pixelAt(engine::Vec2 point);
+    // The pixel of a picture of the whole screen under a design point (y up).
+    engine::Color4B pixelOf(const engine::Image& picture, engine::Vec2 point) const;
+
+  private:
+    void queueTouch(engine::TouchPhase phase, engine::Vec2 point);
+
     EngineSandbox sandbox_;
-    engine::OffscreenPlatform platform_;
-    numora::RecordingReceiver messages_;
-    engine::RecordingSoundEngine* sounds_ = nullptr;
-    std::unique_ptr<App> app_;
-    bool launched_ = false;
+    int width_;
+    int height_;
+    std::unique_ptr<engine::OffscreenPlatform> platform_;
+    FrameRecordingReceiver messages_;
+    FrameRecordingSoundEngine* sounds_ = nullptr;
+    std::unique_ptr<numora::NumoraApplication> app_;
 };
 
 }  // namespace testsupport
