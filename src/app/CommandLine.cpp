@@ -19,16 +19,6 @@ bool parseSize(const std::string& text, int& w, int& h) {
            w <= 8192 && h <= 8192;
 }
 
-// "X,Y@FRAME".
-bool parseTap(const std::string& text, Tap& tap) {
-    auto comma = text.find(',');
-    auto at = text.find('@');
-    if (comma == std::string::npos || at == std::string::npos || at < comma) return false;
-    return parseNumber(text.substr(0, comma), tap.x) &&
-           parseNumber(text.substr(comma + 1, at - comma - 1), tap.y) &&
-           parseNumber(text.substr(at + 1), tap.frame) && tap.x >= 0 && tap.y >= 0 && tap.frame >= 1;
-}
-
 }  // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
@@ -67,6 +57,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!path(o.assetsDir)) break;
         } else if (arg == "--screenshot") {
             if (!path(o.screenshot)) break;
+        } else if (arg == "--script") {
+            if (!path(o.script)) break;
         } else if (arg == "--bridge-log") {
             if (!path(o.bridgeLog)) break;
         } else if (arg == "--window") {
@@ -82,15 +74,6 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 break;
             }
             o.framesGiven = true;
-        } else if (arg == "--tap") {
-            if (!value(v)) break;
-            Tap tap;
-            if (!parseTap(v, tap)) {
-                result.error =
-                    "--tap wants X,Y@FRAME (window pixels from the top-left, frame from 1), got '" + v + "'";
-                break;
-            }
-            o.taps.push_back(tap);
         } else if (arg == "--seed") {
             if (!value(v)) break;
             uint64_t seed = 0;
@@ -106,19 +89,6 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     }
     if (result.error.empty() && !o.screenshot.empty() && !o.headless)
         result.error = "--screenshot works only with --headless";
-    if (result.error.empty() && !o.taps.empty() && !o.headless)
-        result.error = "--tap works only with --headless";
-    for (const Tap& tap : o.taps) {
-        if (!result.error.empty()) break;
-        const std::string text =
-            std::to_string(tap.x) + "," + std::to_string(tap.y) + "@" + std::to_string(tap.frame);
-        if (tap.x >= o.windowWidth || tap.y >= o.windowHeight)
-            result.error = "--tap " + text + " is outside the " + std::to_string(o.windowWidth) + "x" +
-                           std::to_string(o.windowHeight) + " window";
-        else if (tap.frame > o.frames)
-            result.error =
-                "--tap " + text + " comes after the last of the " + std::to_string(o.frames) + " frames";
-    }
     return result;
 }
 
@@ -133,9 +103,8 @@ std::string usageText(const std::string& program) {
            "  --frames N          run N frames (N >= 1), then exit (headless default 600;\n"
            "                      a window runs until closed)\n"
            "  --screenshot FILE   with --headless: save the last frame as a PNG\n"
+           "  --script FILE       play a scripted input file (taps, waits, screenshots), then exit\n"
            "  --seed N            fixed random seed (replays the same boards)\n"
-           "  --tap X,Y@F         with --headless: touch window pixel X,Y (from the top-left) at frame F,\n"
-           "                      lift at the next; may be repeated\n"
            "  --bridge-log FILE   append every message to the native side as a JSON line\n"
            "  --verbose           print the debug log\n"
            "  --help              show this text\n";

@@ -7,15 +7,6 @@
 
 namespace numora {
 
-// A scripted touch of a headless run: the finger goes down at window pixel (x, y), counted from
-// the top-left, before frame `frame` (1 is the first), and lifts before the next frame.
-struct Tap {
-    int x = 0;
-    int y = 0;
-    int frame = 1;
-    bool operator==(const Tap&) const = default;
-};
-
 // What the program was asked to do.
 struct Options {
     std::string dataDir;    // writable folder; empty: the per-user data folder
@@ -26,8 +17,8 @@ struct Options {
     int frames = 600;          // frames to run before exiting (headless default 600)
     bool framesGiven = false;  // a window runs until closed unless --frames is given
     std::string screenshot;    // headless: capture the last frame here
+    std::string script;        // scripted input file (see app/InputScript.h)
     std::optional<uint64_t> seed;
-    std::vector<Tap> taps;  // headless: touches to play, in the order given
     std::string bridgeLog;  // JSON lines of every message to the native side
     bool verbose = false;
     bool help = false;

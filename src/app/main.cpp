@@ -2,17 +2,20 @@
 // application in a window or offscreen.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AssetFolders.h"
 #include "app/CommandLine.h"
+#include "app/InputScript.h"
+#include "app/ScriptPlayer.h"
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
@@ -79,14 +82,24 @@ bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) 
     return true;
 }
 
+bool readTextFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 // Steps one frame, then lets the desktop native side answer what the frame asked.
 void stepFrame(numora::DesktopNativeSide& nativeSide) {
     engine::Director::shared().stepFrame();
     nativeSide.pump();
 }
 
+// A script runs for as long as it needs, up to an hour of game time.
+constexpr long kScriptFrameLimit = 60L * 3600L;
+
 int runHeadless(engine::Application& app, const numora::Options& options,
-                numora::DesktopNativeSide& nativeSide) {
+                numora::DesktopNativeSide& nativeSide, numora::ScriptPlayer* script) {
     engine::OffscreenPlatform platform(options.windowWidth, options.windowHeight, "My Game");
     if (!platform.isReady()) {
         std::fprintf(stderr, "numora: cannot create the offscreen surface\n");
@@ -97,31 +110,29 @@ int runHeadless(engine::Application& app, const numora::Options& options,
         return 1;
     }
     auto& director = engine::Director::shared();
-    auto& dispatcher = engine::EventDispatcher::shared();
-    // Window pixels (top-left origin) to design points (bottom-left origin), as the window does.
-    const engine::Size visible = director.getVisibleSize();
-    auto pointOf = [&](const numora::Tap& tap) {
-        return engine::Vec2(
-            static_cast<float>(tap.x) * visible.width / static_cast<float>(options.windowWidth),
-            visible.height -
-                static_cast<float>(tap.y) * visible.height / static_cast<float>(options.windowHeight));
-    };
     int result = 0;
     bool captured = false;
-    for (int frame = 1; frame <= options.frames; ++frame) {
-        // Each tap is its own finger: down before its frame, up before the next.
-        for (std::size_t i = 0; i < options.taps.size(); ++i) {
-            const numora::Tap& tap = options.taps[i];
-            const int finger = static_cast<int>(i) + 1;
-            if (tap.frame + 1 == frame)
-                dispatcher.queueTouch(engine::TouchPhase::ENDED, finger, pointOf(tap));
-            if (tap.frame == frame) dispatcher.queueTouch(engine::TouchPhase::BEGAN, finger, pointOf(tap));
+    auto requestCapture = [&] {
+        director.captureScreen(options.screenshot, [&](bool ok, const std::string&) { captured = ok; });
+    };
+    if (script) {
+        long frames = 0;
+        do {
+            stepFrame(nativeSide);
+            // Pictures are encoded beside the frame loop; wait for them rather than run on.
+            platform.waitForCaptures();
+        } while (!script->afterFrame() && ++frames < kScriptFrameLimit);
+        if (script->failed() || frames >= kScriptFrameLimit) result = 1;
+        if (!options.screenshot.empty()) {
+            requestCapture();
+            stepFrame(nativeSide);
         }
-        // The last frame draws the picture.
-        if (frame == options.frames && !options.screenshot.empty()) {
-            director.captureScreen(options.screenshot, [&](bool ok, const std::string&) { captured = ok; });
+    } else {
+        for (int frame = 1; frame <= options.frames; ++frame) {
+            // The last frame draws the picture.
+            if (frame == options.frames && !options.screenshot.empty()) requestCapture();
+            stepFrame(nativeSide);
         }
-        stepFrame(nativeSide);
     }
     if (!options.screenshot.empty()) {
         // Its file is finished here, without running more frames.
@@ -138,7 +149,7 @@ int runHeadless(engine::Application& app, const numora::Options& options,
 }
 
 int runInWindow(engine::Application& app, const numora::Options& options,
-                numora::DesktopNativeSide& nativeSide) {
+                numora::DesktopNativeSide& nativeSide, numora::ScriptPlayer* script) {
     engine::SdlPlatform platform;
     // Escape on the menu closes the window (the desktop side decides, as the phone's would).
     nativeSide.setQuitHandler([&platform] { platform.quit(); });
@@ -149,11 +160,13 @@ int runInWindow(engine::Application& app, const numora::Options& options,
     windowOptions.noDisplayHint = "use --headless to run without one";
     if (options.framesGiven) windowOptions.frameLimit = options.frames;
     unsigned long long frames = 0;
-    windowOptions.afterFrame = [&nativeSide, &frames](long) {
+    windowOptions.afterFrame = [&nativeSide, &frames, script, &platform](long) {
         nativeSide.pump();
         frames = engine::Director::shared().getFrameCount();
+        if (script && script->afterFrame()) platform.quit();
     };
     int result = platform.run(app, windowOptions);
+    if (result == 0 && script && script->failed()) result = 1;
     nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
     engine::Director::shared().reset();
     ENGINE_LOG("main", "ran %llu frames", frames);
@@ -175,6 +188,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A scripted run: read it before anything starts, so a mistake in it costs nothing.
+    std::unique_ptr<numora::ScriptPlayer> script;
+    if (!options.script.empty()) {
+        std::string text, error;
+        if (!readTextFile(options.script, text)) {
+            std::fprintf(stderr, "numora: cannot read the script %s\n", options.script.c_str());
+            return 2;
+        }
+        numora::InputScript parsedScript;
+        if (!parsedScript.parse(text, error)) {
+            std::fprintf(stderr, "numora: %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+        script = std::make_unique<numora::ScriptPlayer>(std::move(parsedScript));
+    }
+
     engine::Log::setEnabled(options.verbose);
     ENGINE_LOG("main", "starting");
     if (options.seed) {
@@ -183,6 +212,7 @@ int main(int argc, char** argv) {
     if (!setUpAssetPaths(options)) return 1;
     engine::FolderLock dataLock;
     if (!setUpWritableDir(options, dataLock)) return 1;
+    if (script) script->prepare();
 
     // The desktop stands in for the phone's native side: it records every message and answers
     // the requests that expect a reply.
@@ -195,8 +225,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<numora::NumoraApplication> game = numora::NumoraApplication::nativeStart();
     numora::NumoraApplication& app = *game;
-    int result =
-        options.headless ? runHeadless(app, options, nativeSide) : runInWindow(app, options, nativeSide);
+    int result = options.headless ? runHeadless(app, options, nativeSide, script.get())
+                                  : runInWindow(app, options, nativeSide, script.get());
     numora::MessageBridge::shared().setReceiver(nullptr);
     if (!options.bridgeLog.empty() && !nativeSide.closeLog()) {
         std::fprintf(stderr, "numora: could not write the bridge log %s\n", options.bridgeLog.c_str());

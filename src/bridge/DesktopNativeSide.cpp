@@ -8,6 +8,7 @@
 #include "bridge/MessageBridge.h"
 #include "bridge/NativeEntryPoint.h"
 #include "engine/base/Log.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 
 namespace numora {
@@ -54,8 +55,10 @@ void DesktopNativeSide::receive(const std::string& json) {
     ENGINE_LOG(kTag, "-> %s", json.c_str());
     Json::Value root;
     Json::Reader reader;
-    if (reader.parse(json, root, false) && root.isObject() && root["calling_method_name"].isString())
+    if (reader.parse(json, root, false) && root.isObject() && root["calling_method_name"].isString()) {
         followScreens(root["calling_method_name"].asString(), root["calling_method_params"]);
+        describeRequest(root["calling_method_name"].asString(), root["calling_method_params"]);
+    }
     queueReplyFor(json);
 }
 
@@ -77,6 +80,26 @@ void DesktopNativeSide::followScreens(const std::string& name, const Json::Value
         } else {
             ENGINE_LOG(kTag, "back key: nothing to do here");
         }
+    }
+}
+
+void DesktopNativeSide::describeRequest(const std::string& name, const Json::Value& params) {
+    // The phone would leave the game for these; the desktop says what it would do, and does not.
+    // None of them has a reply on the phone either.
+    auto text = [&params](const char* key) {
+        return params.isObject() && params[key].isString() ? params[key].asString() : std::string();
+    };
+    if (name == "openUrlReceiver") {
+        ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", text("url").c_str());
+    } else if (name == "openLeaderboardReceiver") {
+        const int board =
+            params.isObject() && params["leaderboard"].isInt() ? params["leaderboard"].asInt() : -1;
+        ENGINE_LOG(kTag, "leaderboard %d: there is no game network on the desktop", board);
+    } else if (name == "shareReceiver") {
+        const std::string picture =
+            engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
+        ENGINE_LOG(kTag, "share \"%s\": %s | picture %s (%s)", text("title").c_str(), text("message").c_str(),
+                   picture.c_str(), engine::FileUtils::shared().isFileExist(picture) ? "present" : "missing");
     }
 }
 

@@ -63,6 +63,9 @@ class DesktopNativeSide : public MessageReceiver {
     void writeLogLine(const std::string& json);
     void queueReplyFor(const std::string& json);
     void followScreens(const std::string& name, const Json::Value& params);
+    // One debug line for the requests that would leave the game on a phone (rate, leaderboard,
+    // share), saying what the desktop does instead: nothing.
+    void describeRequest(const std::string& name, const Json::Value& params);
 
     std::FILE* log_ = nullptr;
     bool logFailed_ = false;

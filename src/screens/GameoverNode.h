@@ -1,32 +1,58 @@
 #pragma once
 
+#include <string>
+
 #include "engine/ui/Layout.h"
+
+namespace engine::ui {
+class Button;
+}
 
 namespace numora {
 
 class GameLayer;
 
-// The game-over dialog, shown when no move is left.
-// For now a plain full-screen container: it fades in and out and shows nothing yet.
+// The game-over dialog, shown 1.0 s after the last move: a shade, a fixed panel, retry (fades the
+// dialog and the HUD out and starts a new game) and a small share button (the picture taken when
+// the game ended, with a boast naming the highest number reached). Buttons take touches only
+// between the end of the slow fade-in and the start of the fade-out, and act on the release only.
 class GameoverNode : public engine::ui::Layout {
   public:
     friend class engine::Factory;
 
     static constexpr float kFadeIn = 1.5f;
     static constexpr float kFadeOut = 0.5f;
+    static constexpr const char* kShareFormat = "I got to %d! Try it yourself, play Numora now!!\n%s";
 
     static GameoverNode* createWithNode(engine::Node* parent);
     bool initWithNode(engine::Node* parent);
 
-    // Shows the screen and fades it in; returns the fade's duration.
+    // Shows the dialog and fades it in; its buttons take touches once the fade ends.
     float activate();
-    // Fades the screen out and then hides it; returns the fade's duration.
+    // Buttons off at once, then fades out and hides.
     float deactivate();
 
+    void playButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
+    void shareButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
+
+    // The boast for a game whose highest tile was `highestNumber`.
+    static std::string shareMessage(int highestNumber);
+
+    engine::ui::Button* getPlayButton() const { return playButton; }
+    engine::ui::Button* getShareButton() const { return shareButton; }
+
+    // The parent given at creation: always the game layer.
     GameLayer* gameLayer = nullptr;
 
   protected:
     GameoverNode() = default;
+
+  private:
+    void setButtonsTouchEnabled(bool enabled);
+
+    // Children, owned by the dialog.
+    engine::ui::Button* playButton = nullptr;
+    engine::ui::Button* shareButton = nullptr;
 };
 
 }  // namespace numora

@@ -2,32 +2,55 @@
 
 #include "engine/ui/Layout.h"
 
+namespace engine::ui {
+class Button;
+}
+
 namespace numora {
 
 class GameLayer;
 
-// The quit confirmation dialog, opened by the HUD's home button.
-// For now a plain full-screen container: it fades in and out and shows nothing yet.
+// The quit confirmation, opened by the HUD's home button over the game. Yes throws the game away
+// (the saved game is cleared at once), fades the dialog and the HUD out and brings the menu back;
+// no only closes the dialog. The board is not paused: the dialog just covers it, taking every
+// touch that lands on it. Buttons take touches only between the end of a fade-in and the start of
+// the next fade-out, and act on the release only.
 class PauseNode : public engine::ui::Layout {
   public:
     friend class engine::Factory;
 
     static constexpr float kFadeIn = 0.5f;
     static constexpr float kFadeOut = 0.5f;
+    // Buttons stand on one line this far below the centre, this far apart.
+    static constexpr float kButtonDrop = 60.0f;
+    static constexpr float kButtonGap = 20.0f;
 
     static PauseNode* createWithNode(engine::Node* parent);
     bool initWithNode(engine::Node* parent);
 
-    // Shows the screen and fades it in; returns the fade's duration.
+    // Shows the dialog and fades it in; its buttons take touches once the fade ends.
     float activate();
-    // Fades the screen out and then hides it; returns the fade's duration.
+    // Buttons off at once, then fades out and hides.
     float deactivate();
+
+    void yesButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
+    void noButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
+
+    engine::ui::Button* getYesButton() const { return yesButton; }
+    engine::ui::Button* getNoButton() const { return noButton; }
 
     // The game layer, given at creation and set again by the layer right after it.
     GameLayer* gameLayer = nullptr;
 
   protected:
     PauseNode() = default;
+
+  private:
+    void setButtonsTouchEnabled(bool enabled);
+
+    // Children, owned by the dialog.
+    engine::ui::Button* yesButton = nullptr;
+    engine::ui::Button* noButton = nullptr;
 };
 
 }  // namespace numora

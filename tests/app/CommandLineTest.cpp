@@ -12,9 +12,10 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_FALSE(plain.options.headless);
     EXPECT_FALSE(plain.options.seed.has_value());
 
-    auto full = parseCommandLine({"--window", "540x960", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a",
-                                  "--headless", "--frames", "120", "--screenshot", "/tmp/s.png", "--seed",
-                                  "42", "--bridge-log", "/tmp/b.jsonl", "--verbose"});
+    auto full =
+        parseCommandLine({"--window", "540x960", "--data-dir", "/tmp/d", "--assets-dir", "/tmp/a",
+                          "--headless", "--frames", "120", "--screenshot", "/tmp/s.png", "--seed", "42",
+                          "--bridge-log", "/tmp/b.jsonl", "--verbose", "--script", "/tmp/s.txt"});
     ASSERT_EQ(full.error, "");
     const auto& o = full.options;
     EXPECT_EQ(o.windowWidth, 540);
@@ -27,6 +28,7 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.bridgeLog, "/tmp/b.jsonl");
     EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.script, "/tmp/s.txt");
 }
 
 TEST(CommandLine, BadInputIsNamedInTheError) {
@@ -50,26 +52,14 @@ TEST(CommandLine, BadInputIsNamedInTheError) {
         {{"--bridge-log", ""}, "--bridge-log needs a non-empty file name"},
         {{"--data-dir", ""}, "--data-dir needs a non-empty folder name"},
         {{"--assets-dir", ""}, "--assets-dir needs a non-empty folder name"},
-        // Only the offscreen run has a last frame to save, or takes scripted touches.
+        {{"--script", ""}, "--script needs a non-empty file name"},
+        // Only the offscreen run has a last frame to save.
         {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
-        {{"--tap", "1,1@1"}, "--tap works only with --headless"},
-        {{"--headless", "--tap", "1,1"}, "--tap wants X,Y@FRAME"},
-        {{"--headless", "--tap", "1,1@0"}, "--tap wants X,Y@FRAME"},
-        {{"--headless", "--tap", "-1,1@1"}, "--tap wants X,Y@FRAME"},
-        {{"--headless", "--tap", "405,0@1"}, "--tap 405,0@1 is outside the 405x720 window"},
-        {{"--headless", "--window", "64x64", "--tap", "0,64@1"}, "is outside the 64x64 window"},
-        {{"--headless", "--frames", "5", "--tap", "0,0@6"}, "comes after the last of the 5 frames"},
     };
     for (const auto& c : cases) {
         auto r = parseCommandLine(c.args);
         EXPECT_NE(r.error.find(c.errorContains), std::string::npos) << r.error;
     }
-}
-
-TEST(CommandLine, TapsAreKeptInOrderUpToTheWindowsEdges) {
-    auto r = parseCommandLine({"--tap", "404,719@600", "--headless", "--tap", "0,0@1", "--tap", "0,0@1"});
-    ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.options.taps, (std::vector<numora::Tap>{{404, 719, 600}, {0, 0, 1}, {0, 0, 1}}));
 }
 
 TEST(CommandLine, WindowAndFrameEdgesAreAccepted) {

@@ -87,8 +87,10 @@ TEST_F(DesktopNativeSideTest, WritesEveryMessageAsOneLineToTheLogAndTheDebugLog)
     }
     ASSERT_TRUE(desktop.openLog(path));
     std::vector<std::string> debug;
+    // The messages in and out (a share also gets a line saying what the desktop does with it).
     engine::Log::setSink([&debug](const std::string& tag, const std::string& message) {
-        if (tag == "bridge") debug.push_back(message);
+        if (tag == "bridge" && (message.rfind("-> ", 0) == 0 || message.rfind("<- ", 0) == 0))
+            debug.push_back(message);
     });
 
     helper.didInit();
@@ -213,6 +215,37 @@ TEST_F(DesktopNativeSideTest, AShareWritesNothingAndAsksNothing) {
     EXPECT_EQ(desktop.pendingReplies(), 0u);
     desktop.pump();
     EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+}  // namespace
+
+namespace {
+
+// Rate, leaderboard and share would leave the game on a phone; the desktop logs one line for each
+// saying what it does instead, opens nothing and answers nothing (the phone does not answer them).
+TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered) {
+    std::vector<std::string> lines;
+    engine::Log::setSink([&lines](const std::string& tag, const std::string& message) {
+        if (tag == "bridge" && message.rfind("->", 0) != 0) lines.push_back(message);
+    });
+    const std::string picture = engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
+
+    helper.openUrl("https://example.com/store");
+    helper.openLeaderboard(1);
+    helper.share("I got to 9!\nhttps://example.com", "Numora");
+    std::filesystem::create_directories(engine::FileUtils::shared().getWritablePath() + "exports");
+    std::ofstream(picture) << "png";
+    helper.share("again", "Numora");
+    engine::Log::setSink(nullptr);
+
+    EXPECT_EQ(desktop.pendingReplies(), 0u);
+    EXPECT_EQ(desktop.pump(), 0u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "rate: the store page https://example.com/store (not opened on the desktop)");
+    EXPECT_EQ(lines[1], "leaderboard 1: there is no game network on the desktop");
+    EXPECT_EQ(lines[2],
+              "share \"Numora\": I got to 9!\nhttps://example.com | picture " + picture + " (missing)");
+    EXPECT_EQ(lines[3], "share \"Numora\": again | picture " + picture + " (present)");
 }
 
 }  // namespace

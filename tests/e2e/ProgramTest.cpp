@@ -89,9 +89,13 @@ constexpr ExpectedPixel kExpectedPixels[] = {
     {"colour strip, last colour", 520, 912, 30, 137, 254},
 };
 
-// A new game started from the menu: its board comes from the random source alone.
-constexpr const char* kNewGameTap = "270,430@30";  // the NEW GAME button, once the menu is up
-constexpr int kNewGameFrames = 120;
+// A new game started from the menu (the tutorial already seen): its board comes from the random
+// source alone.
+constexpr const char* kNewGameScript =
+    "set qv_tutorialAlreadyShown true\n"
+    "wait 0.5\n"
+    "button new-game\n"
+    "wait 1.5\n";
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -140,24 +144,23 @@ TEST_F(ProgramTest, TheHeadlessCaptureShowsTheSceneAfterTheFramesAskedFor) {
 
 TEST_F(ProgramTest, TheSeedReplaysTheSameBoard) {
     auto& files = engine::FileUtils::shared();
-    // Each run on a folder of its own where the tutorial was already seen, so NEW GAME deals a board.
+    // Each run on a data folder of its own, so every one deals the first board of its seed.
     auto newGame = [&](uint64_t seed, const std::string& name, engine::Image& shot) {
-        const std::string data = work.path() + name;
-        EXPECT_TRUE(files.createDirectory(data));
-        EXPECT_TRUE(
-            files.writeStringToFile("{\"qv_tutorialAlreadyShown\": true}\n", data + "/settings.json"));
-        return capture({"--frames", std::to_string(kNewGameFrames), "--seed", std::to_string(seed), "--tap",
-                        kNewGameTap, "--data-dir", data},
-                       name + ".png", shot);
+        const std::string script = work.path() + name + ".script";
+        EXPECT_TRUE(files.writeStringToFile(
+            std::string(kNewGameScript) + "shot " + work.path() + name + ".png\n", script));
+        ProgramRun run = runProgram(
+            {"--headless", "--window", std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
+             "--seed", std::to_string(seed), "--script", script, "--data-dir", work.path() + name});
+        EXPECT_TRUE(engine::ImageCodec::shared().decode(work.path() + name + ".png", shot)) << run.output;
+        return run;
     };
     engine::Image first, again, other, menu;
     ASSERT_EQ(newGame(7, "first", first).status, 0);
     ASSERT_EQ(newGame(7, "again", again).status, 0);
     ASSERT_EQ(newGame(8, "other", other).status, 0);
-    ASSERT_EQ(capture({"--frames", std::to_string(kNewGameFrames), "--data-dir", dataDir()}, "menu.png", menu)
-                  .status,
-              0);
-    EXPECT_NE(first.pixels, menu.pixels) << "the tap did not start a game";
+    ASSERT_EQ(capture({"--frames", "120", "--data-dir", dataDir()}, "menu.png", menu).status, 0);
+    EXPECT_NE(first.pixels, menu.pixels) << "the script did not start a game";
     EXPECT_EQ(files.getStringFromFile(work.path() + "first.png"),
               files.getStringFromFile(work.path() + "again.png"));
     EXPECT_NE(first.pixels, other.pixels) << "another seed dealt the same board";
@@ -203,8 +206,7 @@ TEST_F(ProgramTest, UsageErrorsExitWithStatusTwo) {
         {{"--headless", "--bridge-log", ""}, "--bridge-log needs a non-empty file name"},
         {{"--headless", "--frames", "0"}, "--frames wants a positive whole number"},
         {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
-        {{"--headless", "--frames", "10", "--tap", "1,1@11"},
-         "--tap 1,1@11 comes after the last of the 10 frames"},
+        {{"--headless", "--script", ""}, "--script needs a non-empty file name"},
     };
     for (const auto& c : cases) {
         ProgramRun run = runProgram(c.args);

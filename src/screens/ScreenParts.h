@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "engine/base/Geometry.h"
+
+namespace engine {
+class Node;
+class Sprite;
+namespace ui {
+class Button;
+}
+}  // namespace engine
+
+namespace numora {
+
+// The pieces every dialog is built from, so they look and sound alike.
+namespace screenparts {
+
+// Plays an effect once, unlooped, at pitch 1 and centred.
+void playEffect(const std::string& file, float gain);
+
+// A button from one normal image (no pressed or disabled image) that shrinks a little while
+// pressed. It starts untouchable: a dialog enables its buttons only once it has faded in.
+engine::ui::Button* makeDialogButton(const std::string& image);
+
+// Black at half opacity over the whole `size`, centred on it: dims what lies beneath a dialog.
+engine::Sprite* makeShade(engine::Size size);
+
+// printf-style, of any length.
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace screenparts
+
+}  // namespace numora
