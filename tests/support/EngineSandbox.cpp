@@ -25,6 +25,7 @@ EngineSandbox::~EngineSandbox() {
     resetEngine();
     auto& files = engine::FileUtils::shared();
     files.setAtomicWriteHookForTesting(nullptr);
+    files.setWriteObserver(nullptr);
     files.setAssetSearchPaths(previousAssetPaths_);
     files.setWritablePath(previousWritable_);
     engine::SettingsStore::shared().reload();

@@ -148,7 +148,9 @@ bool FileUtils::createDirectory(const std::string& path) const {
 
 bool FileUtils::removeFile(const std::string& path) const {
     std::error_code ec;
-    return fs::remove(path, ec);
+    bool removed = fs::remove(path, ec);
+    if (removed) notifyWritten(path);
+    return removed;
 }
 
 bool FileUtils::isPrivateDirectory(const std::string& path, std::string* why) const {
@@ -200,7 +202,10 @@ bool FileUtils::writeStringToFile(const std::string& content, const std::string&
     if (!out) return false;
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();
-    return static_cast<bool>(out);
+    if (!out) return false;
+    out.close();
+    notifyWritten(path);
+    return true;
 }
 
 bool FileUtils::writeStringAtomically(const std::string& content, const std::string& path) const {
@@ -223,14 +228,16 @@ bool FileUtils::writeStringAtomically(const std::string& content, const std::str
         ENGINE_LOG(kTag, "cannot replace %s", path.c_str());
         return false;
     }
-    if (!durable_) return true;
-    // Make the rename itself durable.
-    std::string dir = fs::path(path).parent_path().string();
-    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (durable_) {
+        // Make the rename itself durable.
+        std::string dir = fs::path(path).parent_path().string();
+        int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
     }
+    notifyWritten(path);
     return true;
 }
 
