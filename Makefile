@@ -8,7 +8,7 @@ WEB_DIR ?= build-web
 WEB_PORT ?= 8080
 WEB_PAGE := $(WEB_DIR)/game/web
 
-.PHONY: all deps configure build run test asan clean contact-sheet web-deps web web-page serve-web web-test
+.PHONY: all deps configure build run test soak asan clean contact-sheet web-deps web web-page serve-web web-test
 
 all: build
 
@@ -32,6 +32,10 @@ run: configure
 # test then reports itself skipped).
 test: build web-page
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(ARGS)
+
+# Writers killed at random while they save, hundreds of rounds (also part of `make test`).
+soak: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -L soak $(ARGS)
 
 # Every game image side by side, plus mock-ups of the screens, in one PNG for review.
 contact-sheet: configure

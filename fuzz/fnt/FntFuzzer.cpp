@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
 #include "engine/scene/BitmapFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -42,6 +43,7 @@ bool finite(const engine::Rect& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool once = [] {
         engine::Director::shared().setContentScaleFactor(5.0f);
+        engine::Log::setWarningsShown(false);  // every damaged font would say so
         return true;
     }();
     (void)once;
@@ -52,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (parsed->getLineHeight() <= 0) fail("usable font without a line height");
         if (parsed->getPageCount() > static_cast<std::size_t>(engine::BitmapFont::kMaxPages))
             fail("too many pages");
+        for (std::size_t i = 0; i < parsed->getPageCount(); ++i) {
+            const std::string page = parsed->getPagePath(static_cast<int>(i));
+            if (!page.empty() && (page.front() == '/' || page == ".." || page.rfind("../", 0) == 0 ||
+                                  page.find("/../") != std::string::npos ||
+                                  (page.size() >= 3 && page.compare(page.size() - 3, 3, "/..") == 0)))
+                fail("page outside the font's folder");
+        }
     }
 
     engine::BitmapFont::purgeCache();

@@ -5,6 +5,9 @@
 //   odd:  the rest is the saved-game text, wrapped in a file with its correct salted hash, so
 //         the board checks behind the hash are reached.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +30,24 @@ void fail(const char* what) {
     std::abort();
 }
 
+// A folder in memory where there is one: on a disk, replacing a file by renaming waits for its
+// blocks to be written out, which slows fuzzing tenfold.
+std::string scratchParent() {
+    struct stat st {};
+    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path().string();
+}
+
 const std::string& writableDir() {
     static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "numora-fuzz-XXXXXX").string();
+        std::string pattern = scratchParent() + "/numora-fuzz-XXXXXX";
         char* made = ::mkdtemp(pattern.data());
         if (!made) fail("no temporary folder");
         std::string path = std::string(made) + "/";
+        // Atomic but not flushed to disk: every restore may raise a record, and every round trip
+        // saves, thousands of times a second.
+        engine::FileUtils::shared().setDurableWrites(false);
         engine::FileUtils::shared().setWritablePath(path);
         engine::SettingsStore::shared().reload();
         return path;

@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the settings store as its file, then reads and writes every kind.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/storage/FileUtils.h"
@@ -10,11 +12,24 @@
 
 namespace {
 
+// A folder in memory where there is one: on a disk, replacing a file by renaming waits for its
+// blocks to be written out, which slows fuzzing tenfold.
+std::string fuzzScratchParent() {
+    struct stat st {};
+    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    std::error_code ec;
+    std::string temp = std::filesystem::temp_directory_path(ec).string();
+    return ec || temp.empty() ? "/tmp" : temp;
+}
+
 const std::string& scratchDir() {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/numora-fuzz-settings-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        std::string pattern = fuzzScratchParent() + "/numora-fuzz-settings-XXXXXX";
+        const char* made = ::mkdtemp(pattern.data());
         if (!made) std::abort();
+        // Atomic but not flushed to disk: a fuzzer writes thousands of files a second.
+        engine::FileUtils::shared().setDurableWrites(false);
         return std::string(made) + "/";
     }();
     return dir;
@@ -41,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whatever was read, a write and flush must give a file that reads back the same value.
     store.setIntegerForKey("qv_match_count", 7);
     if (!store.flush()) std::abort();
+    // A damaged file is kept, byte for byte, beside the new one; an intact or empty one is not.
+    const std::string copy = store.damagedCopyPath();
+    const bool damaged = !text.empty() && !engine::SettingsStore::isIntact(text);
+    if (copy.empty() == damaged) std::abort();
+    if (damaged) {
+        if (files.getStringFromFile(copy) != text) std::abort();
+        files.removeFile(copy);
+    }
     store.reload();
     if (store.getIntegerForKey("qv_match_count", 0) != 7) std::abort();
     return 0;

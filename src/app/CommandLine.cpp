@@ -34,6 +34,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             out = args[++i];
             return true;
         };
+        // A file or folder named by the empty string would be quietly ignored or mean "here".
+        auto path = [&](std::string& out) {
+            if (!value(out)) return false;
+            if (out.empty()) {
+                result.error = arg + " needs a non-empty " +
+                               (arg == "--data-dir" || arg == "--assets-dir" ? "folder" : "file") + " name";
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
@@ -42,15 +52,15 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--verbose" || arg == "-v") {
             o.verbose = true;
         } else if (arg == "--data-dir") {
-            if (!value(o.dataDir)) break;
+            if (!path(o.dataDir)) break;
         } else if (arg == "--assets-dir") {
-            if (!value(o.assetsDir)) break;
+            if (!path(o.assetsDir)) break;
         } else if (arg == "--screenshot") {
-            if (!value(o.screenshot)) break;
+            if (!path(o.screenshot)) break;
         } else if (arg == "--script") {
-            if (!value(o.script)) break;
+            if (!path(o.script)) break;
         } else if (arg == "--bridge-log") {
-            if (!value(o.bridgeLog)) break;
+            if (!path(o.bridgeLog)) break;
         } else if (arg == "--window") {
             if (!value(v)) break;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
@@ -77,18 +87,21 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             break;
         }
     }
+    if (result.error.empty() && !o.screenshot.empty() && !o.headless)
+        result.error = "--screenshot works only with --headless";
     return result;
 }
 
 std::string usageText(const std::string& program) {
     return "usage: " + program +
            " [options]\n"
-           "  --window WxH        window size in pixels (default 405x720)\n"
-           "  --data-dir DIR      folder for the saved game and settings (default: your data folder)\n"
-           "  --assets-dir DIR    look for images, font and sounds here first\n"
+           "  --window WxH        window size in pixels, 64 to 8192 a side (default 405x720)\n"
+           "  --data-dir DIR      folder for the saved game and settings (default: $XDG_DATA_HOME/numora/,\n"
+           "                      else ~/.local/share/numora/)\n"
+           "  --assets-dir DIR    look for images, font and sounds here first (the folder must exist)\n"
            "  --headless          run without a window or sound device\n"
-           "  --frames N          run N frames, then exit (headless default 600; a window runs until "
-           "closed)\n"
+           "  --frames N          run N frames (N >= 1), then exit (headless default 600;\n"
+           "                      a window runs until closed)\n"
            "  --screenshot FILE   with --headless: save the last frame as a PNG\n"
            "  --script FILE       play a scripted input file (taps, waits, screenshots), then exit\n"
            "  --seed N            fixed random seed (replays the same boards)\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AssetFolders.h"
 #include "app/CommandLine.h"
 #include "app/InputScript.h"
 #include "app/ScriptPlayer.h"
@@ -20,31 +21,38 @@
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
+#include "engine/storage/FolderLock.h"
 #include "screens/NumoraApplication.h"
+
+#ifndef NUMORA_BUILD_ASSETS_DIR
+#define NUMORA_BUILD_ASSETS_DIR ""
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Asset folders in the order they are searched: the command line, the build tree, an installed
-// copy beside the program.
-void setUpAssetPaths(const numora::Options& options) {
-    auto& files = engine::FileUtils::shared();
-    std::vector<std::string> paths;
-    if (!options.assetsDir.empty()) paths.push_back(options.assetsDir);
-#ifdef NUMORA_BUILD_ASSETS_DIR
-    paths.emplace_back(NUMORA_BUILD_ASSETS_DIR);
-#endif
+// Every asset folder holds the font; a folder without it is not one.
+constexpr const char* kAssetMarker = "Helvetica_Neue_Bold.fnt";
+
+bool setUpAssetPaths(const numora::Options& options) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        paths.push_back((exe.parent_path() / "../share/numora/assets").lexically_normal().string());
-        paths.push_back((exe.parent_path() / "assets").string());
+    numora::AssetFolders folders =
+        numora::findAssetFolders(options.assetsDir, NUMORA_BUILD_ASSETS_DIR,
+                                 ec ? std::string() : exe.parent_path().string(), kAssetMarker);
+    if (!folders.error.empty()) {
+        std::fprintf(stderr, "numora: %s\n", folders.error.c_str());
+        return false;
     }
-    files.setAssetSearchPaths(paths);
+    engine::FileUtils::shared().setAssetSearchPaths(folders.searched);
+    for (const auto& folder : folders.searched) ENGINE_LOG("main", "asset folder %s", folder.c_str());
+    return true;
 }
 
-bool setUpWritableDir(const numora::Options& options) {
+// The data folder must be ours alone, and ours for as long as the program runs: a second copy
+// writing the same saved game and settings would undo the first one's saves.
+bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) {
     auto& files = engine::FileUtils::shared();
     if (!options.dataDir.empty()) files.setWritablePath(options.dataDir);
     std::string dir = files.getWritablePath();
@@ -52,6 +60,25 @@ bool setUpWritableDir(const numora::Options& options) {
         std::fprintf(stderr, "numora: cannot create the data folder %s\n", dir.c_str());
         return false;
     }
+    std::string why;
+    if (!files.isPrivateDirectory(dir, &why)) {
+        std::fprintf(stderr, "numora: refusing the data folder %s: %s\n", dir.c_str(), why.c_str());
+        return false;
+    }
+    switch (lock.lock(dir)) {
+        case engine::FolderLock::Result::LOCKED:
+            break;
+        case engine::FolderLock::Result::HELD:
+            std::fprintf(stderr, "numora: the game is already running with the data folder %s\n",
+                         dir.c_str());
+            return false;
+        case engine::FolderLock::Result::FAILED:
+            std::fprintf(stderr, "numora: cannot lock the data folder %s\n", dir.c_str());
+            return false;
+    }
+    // Nobody else writes here now, so a temporary file left in the folder is a killed write's.
+    files.removeStaleTemporaries(dir);
+    ENGINE_LOG("main", "data folder %s", dir.c_str());
     return true;
 }
 
@@ -84,6 +111,10 @@ int runHeadless(engine::Application& app, const numora::Options& options,
     }
     auto& director = engine::Director::shared();
     int result = 0;
+    bool captured = false;
+    auto requestCapture = [&] {
+        director.captureScreen(options.screenshot, [&](bool ok, const std::string&) { captured = ok; });
+    };
     if (script) {
         long frames = 0;
         do {
@@ -92,26 +123,53 @@ int runHeadless(engine::Application& app, const numora::Options& options,
             platform.waitForCaptures();
         } while (!script->afterFrame() && ++frames < kScriptFrameLimit);
         if (script->failed() || frames >= kScriptFrameLimit) result = 1;
+        if (!options.screenshot.empty()) {
+            requestCapture();
+            stepFrame(nativeSide);
+        }
     } else {
-        for (int i = 1; i < options.frames; ++i) stepFrame(nativeSide);
+        for (int frame = 1; frame <= options.frames; ++frame) {
+            // The last frame draws the picture.
+            if (frame == options.frames && !options.screenshot.empty()) requestCapture();
+            stepFrame(nativeSide);
+        }
     }
     if (!options.screenshot.empty()) {
-        bool done = false;
-        director.captureScreen(options.screenshot, [&](bool ok, const std::string& path) {
-            done = true;
-            if (!ok) {
-                std::fprintf(stderr, "numora: could not write the screenshot %s\n", path.c_str());
-                result = 1;
-            }
-        });
-        stepFrame(nativeSide);
+        // Its file is finished here, without running more frames.
         platform.waitForCaptures();
-        for (int i = 0; i < 10 && !done; ++i) stepFrame(nativeSide);
-        if (!done) result = 1;
-    } else {
-        stepFrame(nativeSide);
+        platform.target()->finishPendingCaptures();
+        if (!captured) {
+            std::fprintf(stderr, "numora: could not write the screenshot %s\n", options.screenshot.c_str());
+            result = 1;
+        }
     }
+    ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(director.getFrameCount()));
     director.reset();
+    return result;
+}
+
+int runInWindow(engine::Application& app, const numora::Options& options,
+                numora::DesktopNativeSide& nativeSide, numora::ScriptPlayer* script) {
+    engine::SdlPlatform platform;
+    // Escape on the menu closes the window (the desktop side decides, as the phone's would).
+    nativeSide.setQuitHandler([&platform] { platform.quit(); });
+    engine::SdlPlatform::Options windowOptions;
+    windowOptions.windowWidth = options.windowWidth;
+    windowOptions.windowHeight = options.windowHeight;
+    windowOptions.viewName = "My Game";
+    windowOptions.noDisplayHint = "use --headless to run without one";
+    if (options.framesGiven) windowOptions.frameLimit = options.frames;
+    unsigned long long frames = 0;
+    windowOptions.afterFrame = [&nativeSide, &frames, script, &platform](long) {
+        nativeSide.pump();
+        frames = engine::Director::shared().getFrameCount();
+        if (script && script->afterFrame()) platform.quit();
+    };
+    int result = platform.run(app, windowOptions);
+    if (result == 0 && script && script->failed()) result = 1;
+    nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
+    engine::Director::shared().reset();
+    ENGINE_LOG("main", "ran %llu frames", frames);
     return result;
 }
 
@@ -138,12 +196,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "numora: cannot read the script %s\n", options.script.c_str());
             return 2;
         }
-        numora::InputScript parsed;
-        if (!parsed.parse(text, error)) {
+        numora::InputScript parsedScript;
+        if (!parsedScript.parse(text, error)) {
             std::fprintf(stderr, "numora: %s: %s\n", options.script.c_str(), error.c_str());
             return 2;
         }
-        script = std::make_unique<numora::ScriptPlayer>(std::move(parsed));
+        script = std::make_unique<numora::ScriptPlayer>(std::move(parsedScript));
     }
 
     engine::Log::setEnabled(options.verbose);
@@ -151,8 +209,9 @@ int main(int argc, char** argv) {
     if (options.seed) {
         engine::Random::shared().seed(*options.seed);
     }
-    setUpAssetPaths(options);
-    if (!setUpWritableDir(options)) return 1;
+    if (!setUpAssetPaths(options)) return 1;
+    engine::FolderLock dataLock;
+    if (!setUpWritableDir(options, dataLock)) return 1;
     if (script) script->prepare();
 
     // The desktop stands in for the phone's native side: it records every message and answers
@@ -166,27 +225,12 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<numora::NumoraApplication> game = numora::NumoraApplication::nativeStart();
     numora::NumoraApplication& app = *game;
-    if (options.headless) {
-        int result = runHeadless(app, options, nativeSide, script.get());
-        numora::MessageBridge::shared().setReceiver(nullptr);
-        return result;
-    }
-
-    engine::SdlPlatform platform;
-    // Escape on the menu closes the window (the desktop side decides, as the phone's would).
-    nativeSide.setQuitHandler([&platform] { platform.quit(); });
-    engine::SdlPlatform::Options windowOptions;
-    windowOptions.windowWidth = options.windowWidth;
-    windowOptions.windowHeight = options.windowHeight;
-    windowOptions.viewName = "My Game";
-    if (options.framesGiven) windowOptions.frameLimit = options.frames;
-    windowOptions.afterFrame = [&nativeSide, &script, &platform](long) {
-        nativeSide.pump();
-        if (script && script->afterFrame()) platform.quit();
-    };
-    int result = platform.run(app, windowOptions);
-    if (result == 0 && script && script->failed()) result = 1;
-    engine::Director::shared().reset();
+    int result = options.headless ? runHeadless(app, options, nativeSide, script.get())
+                                  : runInWindow(app, options, nativeSide, script.get());
     numora::MessageBridge::shared().setReceiver(nullptr);
+    if (!options.bridgeLog.empty() && !nativeSide.closeLog()) {
+        std::fprintf(stderr, "numora: could not write the bridge log %s\n", options.bridgeLog.c_str());
+        if (result == 0) result = 1;
+    }
     return result;
 }

@@ -31,15 +31,17 @@ std::string replyNameFor(const Json::Value& params, const char* fallback) {
 
 }  // namespace
 
-DesktopNativeSide::~DesktopNativeSide() {
-    if (log_) std::fclose(log_);
+DesktopNativeSide::~DesktopNativeSide() { closeLog(); }
+
+bool DesktopNativeSide::closeLog() {
+    if (log_ && std::fclose(log_) != 0) logFailed_ = true;
+    log_ = nullptr;
+    return !logFailed_;
 }
 
 bool DesktopNativeSide::openLog(const std::string& path) {
-    if (log_) {
-        std::fclose(log_);
-        log_ = nullptr;
-    }
+    closeLog();
+    logFailed_ = false;
     log_ = std::fopen(path.c_str(), "a");
     if (!log_) {
         ENGINE_LOG(kTag, "cannot open the bridge log %s", path.c_str());
@@ -103,9 +105,11 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
 
 void DesktopNativeSide::writeLogLine(const std::string& json) {
     if (!log_) return;
-    std::fwrite(json.data(), 1, json.size(), log_);
-    std::fputc('\n', log_);
-    std::fflush(log_);
+    bool ok = std::fwrite(json.data(), 1, json.size(), log_) == json.size();
+    ok = std::fputc('\n', log_) != EOF && ok;
+    ok = std::fflush(log_) == 0 && ok;
+    if (!ok && !logFailed_) ENGINE_LOG(kTag, "cannot write to the bridge log");
+    if (!ok) logFailed_ = true;
 }
 
 void DesktopNativeSide::queueReplyFor(const std::string& json) {

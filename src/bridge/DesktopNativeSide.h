@@ -42,6 +42,10 @@ class DesktopNativeSide : public MessageReceiver {
     // file) when it cannot be opened. A second call replaces the first file.
     bool openLog(const std::string& path);
     bool isLogOpen() const { return log_ != nullptr; }
+    // Closes the log, flushing it. False when any line could not be written (a full disk).
+    bool closeLog();
+    // True once a line could not be written to the log (said once in the log).
+    bool logWriteFailed() const { return logFailed_; }
 
     void receive(const std::string& json) override;
 
@@ -64,6 +68,7 @@ class DesktopNativeSide : public MessageReceiver {
     void describeRequest(const std::string& name, const Json::Value& params);
 
     std::FILE* log_ = nullptr;
+    bool logFailed_ = false;
     std::vector<std::string> pending_;
     std::function<void()> quitHandler_;
     bool menuShown_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "engine/base/Random.h"
 #include "engine/storage/FileUtils.h"
@@ -234,7 +235,7 @@ void GridModel::cellSelected(Vec2 position, bool tutorial) {
     std::vector<int32_t> toDelete = group;
     if (std::find(toDelete.begin(), toDelete.end(), start) != toDelete.end())
         toDelete.erase(toDelete.begin());
-    ++number;
+    if (number < kMaxCellNumber) ++number;
     deleteCells(toDelete);
     setNumberForCellId(start, number);
     raiseHigherCellNumber(number);
@@ -280,6 +281,7 @@ bool GridModel::generateNewRowIfNeeded() {
     IdRow row = idGrid[kTopRow];
     for (int x = 0; x < kColumns; ++x) {
         if (row[static_cast<size_t>(x)] != 0) continue;
+        if (lastCellId >= kMaxCellId) break;  // no id left to hand out
         int32_t number = generateNumberForColumn(x);
         ++lastCellId;
         setNumberForCellId(lastCellId, number);
@@ -367,7 +369,11 @@ bool GridModel::isAnyMoveAvailable() {
     return false;
 }
 
-void GridModel::addScoreToCurrentScore(int32_t points) { setCurrentScore(getCurrentScore() + points); }
+void GridModel::addScoreToCurrentScore(int32_t points) {
+    int64_t sum = static_cast<int64_t>(getCurrentScore()) + points;
+    sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    setCurrentScore(static_cast<int32_t>(sum));
+}
 
 // [SECTION] Hashes
 
@@ -456,8 +462,9 @@ void GridModel::clearSave() { ValueMapJsonHelper::saveStringWithFileName(kSaveFi
 namespace {
 
 // The two arrays of a saved game, checked to describe a board the model can hold: 25 integer
-// entries each, empty cells (id 0) without a number, tiles with a number of at least 1, and no
-// tile standing in two cells. Only a forged file can fail this, since the hash matched.
+// entries each, empty cells (id 0) without a number, tiles with a number of at least 1, ids and
+// numbers within the model's limits, and no tile standing in two cells. Only a forged file can
+// fail this, since the hash matched.
 bool readSavedBoard(const ValueMap& game, std::vector<int32_t>& ids, std::vector<int32_t>& numbers) {
     const Value& idValues = engine::valueForKey(game, "cellsIds");
     const Value& numberValues = engine::valueForKey(game, "cellsNumbers");
@@ -478,6 +485,7 @@ bool readSavedBoard(const ValueMap& game, std::vector<int32_t>& ids, std::vector
         int32_t id = idValue.asInt();
         int32_t number = numberValue.asInt();
         if (id < 0 || number < 0 || (id == 0) != (number == 0)) return false;
+        if (id > GridModel::kMaxCellId || number > GridModel::kMaxCellNumber) return false;
         if (id != 0 && std::find(ids.begin(), ids.end(), id) != ids.end()) return false;
         ids.push_back(id);
         numbers.push_back(number);

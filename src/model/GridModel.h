@@ -24,6 +24,13 @@ class GridModel : public engine::Ref {
     static constexpr int kRows = 5;
     static constexpr int kTopRow = kRows - 1;
     static constexpr const char* kSaveFileName = "savedata.json";
+    // Limits that keep the model's 32-bit arithmetic from overflowing. A real game stays far below
+    // them (a move hands out at most 24 new ids, and a number rises by one per merge), so only a
+    // forged saved game comes near: the restore refuses ids and numbers above them, no new tile is
+    // made once the ids reach kMaxCellId, a merge leaves a tile of kMaxCellNumber as it is, and the
+    // score stops at the largest 32-bit integer.
+    static constexpr int32_t kMaxCellId = 1'000'000'000;
+    static constexpr int32_t kMaxCellNumber = 1'000;
 
     static GridModel* getInstance();
     bool init();
@@ -64,7 +71,8 @@ class GridModel : public engine::Ref {
     // [SECTION] Gravity and refill.
     // Lets every stack above a hole fall by one row. True if a tile moved.
     bool updateCellsForGravity(bool wholeBoard);
-    // Fills the empty cells of the top row with new tiles, ids handed out left to right.
+    // Fills the empty cells of the top row with new tiles, ids handed out left to right; a cell
+    // stays empty once the ids have reached kMaxCellId.
     bool generateNewRowIfNeeded();
     // A weighted random number for a new tile; the weights depend on the higher number only.
     int32_t generateNumberForColumn(int column);
@@ -78,6 +86,7 @@ class GridModel : public engine::Ref {
     void createNewGame();
     void createTutorial();
     bool isAnyMoveAvailable();
+    // Saturates at the 32-bit limits instead of overflowing.
     void addScoreToCurrentScore(int32_t points);
 
     // [SECTION] Hashes.

@@ -39,14 +39,43 @@ TEST(CommandLine, BadInputIsNamedInTheError) {
     const Case cases[] = {
         {{"--window", "big"}, "WIDTHxHEIGHT"},
         {{"--window", "10x10"}, "WIDTHxHEIGHT"},
+        {{"--window", "63x64"}, "WIDTHxHEIGHT"},
+        {{"--window", "64x8193"}, "WIDTHxHEIGHT"},
         {{"--frames", "-3"}, "positive"},
+        {{"--frames", "0"}, "positive"},
         {{"--frames", "3x"}, "positive"},
         {{"--seed", "abc"}, "--seed"},
         {{"--data-dir"}, "needs a value"},
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
+        // An empty name would be ignored, or mean the working folder.
+        {{"--headless", "--screenshot", ""}, "--screenshot needs a non-empty file name"},
+        {{"--bridge-log", ""}, "--bridge-log needs a non-empty file name"},
+        {{"--data-dir", ""}, "--data-dir needs a non-empty folder name"},
+        {{"--assets-dir", ""}, "--assets-dir needs a non-empty folder name"},
+        {{"--script", ""}, "--script needs a non-empty file name"},
+        // Only the offscreen run has a last frame to save.
+        {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
     };
     for (const auto& c : cases) {
         auto r = parseCommandLine(c.args);
         EXPECT_NE(r.error.find(c.errorContains), std::string::npos) << r.error;
+    }
+}
+
+TEST(CommandLine, WindowAndFrameEdgesAreAccepted) {
+    const struct {
+        std::vector<std::string> args;
+        int width, height, frames;
+    } cases[] = {
+        {{"--window", "64x64"}, 64, 64, 600},
+        {{"--window", "8192x8192"}, 8192, 8192, 600},
+        {{"--window", "64x8192", "--frames", "1"}, 64, 8192, 1},
+    };
+    for (const auto& c : cases) {
+        auto r = parseCommandLine(c.args);
+        ASSERT_EQ(r.error, "") << c.args[1];
+        EXPECT_EQ(r.options.windowWidth, c.width);
+        EXPECT_EQ(r.options.windowHeight, c.height);
+        EXPECT_EQ(r.options.frames, c.frames);
     }
 }

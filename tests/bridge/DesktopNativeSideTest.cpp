@@ -116,6 +116,18 @@ TEST_F(DesktopNativeSideTest, WritesEveryMessageAsOneLineToTheLogAndTheDebugLog)
               R"(<- {"calling_method_name":"getBannerHCallback","calling_method_params":{"h":50}})");
 }
 
+TEST_F(DesktopNativeSideTest, ALogLineThatCannotBeWrittenIsReported) {
+    ASSERT_TRUE(desktop.openLog(sandbox.writablePath() + "bridge.jsonl"));
+    helper.didInit();
+    EXPECT_FALSE(desktop.logWriteFailed());
+    EXPECT_TRUE(desktop.closeLog());
+
+    ASSERT_TRUE(desktop.openLog("/dev/full"));  // opens, but every write finds the disk full
+    helper.didInit();
+    EXPECT_TRUE(desktop.logWriteFailed());
+    EXPECT_FALSE(desktop.closeLog());
+}
+
 TEST_F(DesktopNativeSideTest, WithoutALogFileItStillAnswers) {
     EXPECT_FALSE(desktop.openLog(sandbox.writablePath() + "no/such/folder/log.jsonl"));
     EXPECT_FALSE(desktop.isLogOpen());

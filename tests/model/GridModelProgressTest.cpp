@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <set>
 
 #include "GridModelFixture.h"
@@ -83,4 +84,10 @@ TEST_F(GridModelTest, PointsAddUp) {
     model.setCurrentScore(100);
     model.addScoreToCurrentScore(25);
     EXPECT_EQ(model.getCurrentScore(), 125);
+    // Near the 32-bit limit the score stops there instead of wrapping negative.
+    model.setCurrentScore(INT32_MAX - 12);
+    model.addScoreToCurrentScore(12);
+    EXPECT_EQ(model.getCurrentScore(), INT32_MAX);
+    model.addScoreToCurrentScore(100);
+    EXPECT_EQ(model.getCurrentScore(), INT32_MAX);
 }

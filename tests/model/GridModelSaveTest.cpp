@@ -88,7 +88,8 @@ TEST_F(GridModelSaveTest, SavedFileIsExactlyTheHashAndTheEscapedText) {
                                  kTutorialSaveDataEscaped + "\"}\n";
     EXPECT_EQ(readSaveFile(), expected);
     EXPECT_EQ(hashOf(kTutorialSaveData).size(), 40u);
-    EXPECT_FALSE(engine::FileUtils::shared().isFileExist(savePath() + ".tmp"));
+    EXPECT_EQ(engine::FileUtils::shared().removeStaleTemporaries(sandbox.writablePath()),
+              0);  // none left behind
 }
 
 TEST_F(GridModelSaveTest, RestoreReproducesTheSavedGame) {
@@ -256,6 +257,69 @@ TEST_F(GridModelSaveTest, IntactHashOverABadBoardIsRejected) {
     // The same builder with a good board is accepted, so the cases above fail for their own reason.
     writeSaveFile(signedFile(boardText(ids, ones)));
     EXPECT_TRUE(model.restoreGameFromSaveDataIfPresent());
+}
+
+// A signed file with values near the 32-bit limits: the model takes what it can continue without
+// overflowing, refuses the rest, and whatever it then saves restores again.
+TEST_F(GridModelSaveTest, SavedValuesNearTheLimitsNeverOverflow) {
+    const std::string rest = idsOneTo25().substr(idsOneTo25().find(',') + 1);  // ids 2 to 25
+    const std::string ones = repeated("1", 25);
+    const std::string maxId = std::to_string(GridModel::kMaxCellId);
+    const std::string maxNumber = std::to_string(GridModel::kMaxCellNumber);
+    const struct {
+        const char* what;
+        std::string saveData;
+        bool restored;
+    } cases[] = {
+        {"the largest id", boardText(maxId + "," + rest, ones), true},
+        {"one id more", boardText(std::to_string(GridModel::kMaxCellId + 1) + "," + rest, ones), false},
+        {"the 32-bit limit as an id", boardText("2147483647," + rest, ones), false},
+        {"the largest number", boardText(idsOneTo25(), maxNumber + "," + repeated("1", 24)), true},
+        {"one number more",
+         boardText(idsOneTo25(), std::to_string(GridModel::kMaxCellNumber + 1) + "," + repeated("1", 24)),
+         false},
+        {"the 32-bit limit as a number", boardText(idsOneTo25(), "2147483647," + repeated("1", 24)), false},
+        {"the 32-bit limit as the score", boardText(idsOneTo25(), ones, "2147483647"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.createTutorial();
+        const Snapshot before = snapshot();
+        writeSaveFile(signedFile(c.saveData));
+        ASSERT_EQ(model.restoreGameFromSaveDataIfPresent(), c.restored);
+        if (!c.restored) {
+            EXPECT_EQ(snapshot(), before);
+            continue;
+        }
+        model.save();
+        model.resetModel();
+        ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent()) << "a restored game saves and restores";
+    }
+}
+
+TEST_F(GridModelSaveTest, AtTheLimitsNewTilesAndMergesStopShortOfOverflow) {
+    const std::string rest = idsOneTo25().substr(idsOneTo25().find(',') + 1);
+    // Cell (0, 0) holds the id one below the limit: one more tile may still enter, no second.
+    writeSaveFile(
+        signedFile(boardText(std::to_string(GridModel::kMaxCellId - 1) + "," + rest, repeated("1", 25))));
+    ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
+    model.deleteCells({5, 10});  // two cells of the top row: (0, 4) and (1, 4)
+    engine::Random::shared().script({0, 0});
+    EXPECT_TRUE(model.generateNewRowIfNeeded());
+    EXPECT_EQ(model.getCellIdForPosition(at(0, 4)), GridModel::kMaxCellId);
+    EXPECT_EQ(model.getCellIdForPosition(at(1, 4)), 0);
+    EXPECT_EQ(model.getLastCellId(), GridModel::kMaxCellId);
+    EXPECT_FALSE(model.generateNewRowIfNeeded());
+    model.executeJobs();  // ends although the row stays open
+    EXPECT_EQ(model.getLastCellId(), GridModel::kMaxCellId);
+
+    // A tile at the largest number stays there when its group merges into it.
+    writeSaveFile(signedFile(boardText(idsOneTo25(), std::to_string(GridModel::kMaxCellNumber) + "," +
+                                                         std::to_string(GridModel::kMaxCellNumber) + "," +
+                                                         repeated("1", 23))));
+    ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
+    model.cellSelected(at(0, 0), false);
+    EXPECT_EQ(model.getNumberForCellId(model.getCellIdForPosition(at(0, 0))), GridModel::kMaxCellNumber);
 }
 
 TEST_F(GridModelSaveTest, SaveDataEndsWithAnEscapedLineFeed) {

@@ -135,8 +135,8 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
         if (l.reused) continue;
         if (!l.ok) {
             if (reportedMissing_.insert(l.file).second) {
-                ENGINE_LOG(kTag, "cannot load image \"%s\"%s", l.file.c_str(),
-                           l.path.empty() ? " (not found)" : "");
+                ENGINE_WARN(kTag, "cannot load image \"%s\"%s", l.file.c_str(),
+                            l.path.empty() ? " (not found)" : "");
             }
             continue;
         }

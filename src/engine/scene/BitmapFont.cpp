@@ -86,6 +86,20 @@ std::optional<long long> parseInt(std::string_view text, long long lo, long long
 
 uint64_t kerningKey(uint32_t first, uint32_t second) { return (static_cast<uint64_t>(first) << 32) | second; }
 
+// A page file must lie in the font's own folder (or below it): a relative name with no ".." step.
+// Anything else would let a font file load images from anywhere on the machine.
+bool isInsideFontFolder(std::string_view file) {
+    if (file.empty() || file.front() == '/' || file.find('\0') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= file.size()) {
+        std::size_t end = file.find('/', start);
+        if (end == std::string_view::npos) end = file.size();
+        if (file.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 // [SECTION] Loading
@@ -105,10 +119,14 @@ BitmapFont* BitmapFont::getOrLoad(const std::string& fontFile) {
     }
     if (!font) {
         if (c.reportedMissing.insert(fontFile).second) {
-            ENGINE_LOG(kTag, "cannot load font \"%s\"%s", fontFile.c_str(),
-                       path.empty() ? " (not found)" : " (not a usable font)");
+            ENGINE_WARN(kTag, "cannot load font \"%s\"%s", fontFile.c_str(),
+                        path.empty() ? " (not found)" : " (not a usable font)");
         }
         return nullptr;
+    }
+    for (const std::string& refused : font->refusedPages_) {
+        ENGINE_WARN(kTag, "font \"%s\": page file \"%s\" is outside the font's folder; not loaded",
+                    fontFile.c_str(), refused.c_str());
     }
     c.fonts[fontFile] = font;
     return font;
@@ -157,6 +175,10 @@ bool BitmapFont::parse(std::string_view text) {
                     file.assign(value);
             }
             if (!id || file.empty()) continue;
+            if (!isInsideFontFolder(file)) {
+                if (refusedPages_.size() < kMaxPages) refusedPages_.push_back(file);
+                continue;
+            }
             if (pages_.size() <= static_cast<std::size_t>(*id))
                 pages_.resize(static_cast<std::size_t>(*id) + 1);
             pages_[static_cast<std::size_t>(*id)] = file;

@@ -29,7 +29,8 @@ struct BitmapGlyph {
 
 // A bitmap font read from the text form of the .fnt format (info, common, page, chars, char,
 // kernings, kerning lines of key=value pairs). Page images are loaded through the texture cache,
-// relative to the folder of the .fnt file. Damaged input never crashes: malformed lines and
+// relative to the folder of the .fnt file, and only from inside it: a page named by an absolute path
+// or through ".." is refused (and logged). Damaged input never crashes: malformed lines and
 // out-of-range values are dropped, and a glyph on a page that does not exist draws nothing.
 class BitmapFont : public Ref {
   public:
@@ -53,6 +54,8 @@ class BitmapFont : public Ref {
     std::size_t getGlyphCount() const { return glyphs_.size(); }
     std::size_t getKerningCount() const { return kernings_.size(); }
     std::size_t getPageCount() const { return pages_.size(); }
+    // Page files the font named outside its own folder, which are not loaded.
+    const std::vector<std::string>& getRefusedPages() const { return refusedPages_; }
     // The page's image path as the font names it, joined to the page folder; empty if undeclared.
     std::string getPagePath(int page) const;
 
@@ -70,7 +73,8 @@ class BitmapFont : public Ref {
     int lineHeight_ = 0;
     int base_ = 0;
     std::string pageFolder_;
-    std::vector<std::string> pages_;  // by page id; empty entry for an id never declared
+    std::vector<std::string> pages_;         // by page id; empty entry for an id never declared
+    std::vector<std::string> refusedPages_;  // page files outside the font's folder, as named
     std::unordered_map<uint32_t, BitmapGlyph> glyphs_;
     std::unordered_map<uint64_t, int> kernings_;
 };

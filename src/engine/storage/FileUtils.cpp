@@ -1,15 +1,17 @@
 #include "engine/storage/FileUtils.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <random>
 
 #include "engine/base/Log.h"
 
@@ -19,16 +21,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kTag = "files";
+constexpr const char* kTempMarker = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 6;
+constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string withSeparator(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
 }
 
+// An absolute folder from the environment; unset, empty and relative values count as absent.
+const char* absoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? value : nullptr;
+}
+
+std::string accountHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
+    if (!found->pw_dir || found->pw_dir[0] != '/') return {};
+    return found->pw_dir;
+}
+
 std::string defaultWritablePath() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return withSeparator(xdg) + "numora/";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return withSeparator(home) + ".local/share/numora/";
-    return withSeparator(fs::temp_directory_path().string()) + "numora/";
+    if (const char* xdg = absoluteVariable("XDG_DATA_HOME")) return withSeparator(xdg) + "numora/";
+    if (const char* home = absoluteVariable("HOME")) return withSeparator(home) + ".local/share/numora/";
+    std::string home = accountHome();
+    if (!home.empty()) return withSeparator(home) + ".local/share/numora/";
+    // No home at all: a folder named after the user, so no one else's folder is ever taken for ours
+    // (and one made by someone else is refused by isPrivateDirectory).
+    std::error_code ec;
+    std::string temp = fs::temp_directory_path(ec).string();
+    if (ec || temp.empty()) temp = "/tmp";
+    return withSeparator(temp) + "numora-" + std::to_string(::getuid()) + "/";
 }
 
 bool writeAll(int fd, const std::string& content) {
@@ -44,6 +73,43 @@ bool writeAll(int fd, const std::string& content) {
         left -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// Six letters or digits, different in every process and thread.
+std::string tempSuffix() {
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::seed_seq seeds{device(), device(), static_cast<unsigned>(::getpid()), static_cast<unsigned>(now),
+                            static_cast<unsigned>(now >> 32)};
+        return std::mt19937_64(seeds);
+    }();
+    std::string suffix;
+    for (std::size_t i = 0; i < kTempSuffixLength; ++i)
+        suffix += kTempAlphabet[generator() % (sizeof kTempAlphabet - 1)];
+    return suffix;
+}
+
+// A new file that did not exist before (never an existing file, never through a link), open for
+// writing. -1 when none could be made.
+int createTemporary(const std::string& path, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + kTempMarker + tempSuffix();
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool isStaleTemporaryName(const std::string& name) {
+    std::size_t marker = name.rfind(kTempMarker);
+    if (marker != std::string::npos && marker > 0 &&
+        name.size() == marker + std::char_traits<char>::length(kTempMarker) + kTempSuffixLength) {
+        std::string suffix = name.substr(marker + std::char_traits<char>::length(kTempMarker));
+        if (suffix.find_first_not_of(kTempAlphabet) == std::string::npos) return true;
+    }
+    // The fixed name earlier versions used.
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
 }  // namespace
@@ -87,12 +153,48 @@ bool FileUtils::removeFile(const std::string& path) const {
     return removed;
 }
 
+bool FileUtils::isPrivateDirectory(const std::string& path, std::string* why) const {
+    auto refuse = [why](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return refuse("it does not exist");
+    if (!S_ISDIR(st.st_mode)) return refuse("it is not a folder");
+    if (st.st_uid != ::geteuid()) return refuse("it belongs to another user");
+    if (st.st_mode & S_IWOTH) return refuse("other users may write in it");
+    return true;
+}
+
+FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::string& out) const {
+    out.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::MISSING : ReadStatus::UNREADABLE;
+    }
+    if (!S_ISREG(st.st_mode)) return ReadStatus::MISSING;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadStatus::MISSING : ReadStatus::UNREADABLE;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            out.clear();
+            return ReadStatus::UNREADABLE;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadStatus::OK;
+}
+
 std::string FileUtils::getStringFromFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string text;
+    readFile(path, text);
+    return text;
 }
 
 bool FileUtils::writeStringToFile(const std::string& content, const std::string& path) const {
@@ -107,34 +209,57 @@ bool FileUtils::writeStringToFile(const std::string& content, const std::string&
 }
 
 bool FileUtils::writeStringAtomically(const std::string& content, const std::string& path) const {
-    std::string tempPath = path + ".tmp";
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string tempPath;
+    int fd = createTemporary(path, tempPath);
     if (fd < 0) {
-        ENGINE_LOG("files", "cannot write %s", tempPath.c_str());
+        ENGINE_LOG(kTag, "cannot create a temporary file beside %s", path.c_str());
         return false;
     }
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, content) && (!durable_ || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(tempPath.c_str());
-        ENGINE_LOG("files", "cannot write %s", tempPath.c_str());
+        ENGINE_LOG(kTag, "cannot write %s", tempPath.c_str());
         return false;
     }
     if (atomicHook_ && !atomicHook_(tempPath)) return false;
     if (::rename(tempPath.c_str(), path.c_str()) != 0) {
         ::unlink(tempPath.c_str());
-        ENGINE_LOG("files", "cannot replace %s", path.c_str());
+        ENGINE_LOG(kTag, "cannot replace %s", path.c_str());
         return false;
     }
-    // Make the rename itself durable.
-    std::string dir = fs::path(path).parent_path().string();
-    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (durable_) {
+        // Make the rename itself durable.
+        std::string dir = fs::path(path).parent_path().string();
+        int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
     }
     notifyWritten(path);
     return true;
+}
+
+int FileUtils::removeStaleTemporaries(const std::string& folder) const {
+    int removed = 0;
+    std::error_code ec;
+    // Links are not followed: only what lies inside the folder itself is looked at.
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code typeError;
+        fs::file_status status = entry.symlink_status(typeError);
+        if (typeError) continue;
+        if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+        if (!isStaleTemporaryName(entry.path().filename().string())) continue;
+        std::error_code removeError;
+        if (fs::remove(entry.path(), removeError)) {
+            ++removed;
+            ENGINE_LOG(kTag, "removed the stale temporary %s", entry.path().c_str());
+        }
+    }
+    return removed;
 }
 
 void FileUtils::setAssetSearchPaths(std::vector<std::string> paths) {
@@ -142,7 +267,10 @@ void FileUtils::setAssetSearchPaths(std::vector<std::string> paths) {
     for (auto& p : paths) addAssetSearchPath(p);
 }
 
-void FileUtils::addAssetSearchPath(const std::string& path) { assetPaths_.push_back(withSeparator(path)); }
+void FileUtils::addAssetSearchPath(const std::string& path) {
+    if (path.empty()) return;
+    assetPaths_.push_back(withSeparator(path));
+}
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
@@ -151,7 +279,6 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
         std::string candidate = dir + filename;
         if (isFileExist(candidate)) return candidate;
     }
-    if (isFileExist(filename)) return filename;
     return {};
 }
 

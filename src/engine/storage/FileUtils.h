@@ -11,8 +11,16 @@ class FileUtils {
   public:
     static FileUtils& shared();
 
-    // The folder the game may write to; always ends with '/'. Defaults to the per-user data folder
-    // (set by the platform at start-up, or $XDG_DATA_HOME/numora/ when nothing set it).
+    // What reading a whole file found.
+    enum class ReadStatus {
+        OK,          // read in full (possibly empty)
+        MISSING,     // nothing, or no regular file, at the path
+        UNREADABLE,  // a file is there but could not be read (permissions, an I/O error)
+    };
+
+    // The folder the game may write to; always ends with '/'. Defaults to the per-user data folder:
+    // $XDG_DATA_HOME/numora/, else $HOME/.local/share/numora/, else the home folder of the user
+    // account; relative variables are ignored. Never a folder shared between users.
     std::string getWritablePath() const;
     // Overrides the writable directory (command line, tests). A trailing '/' is added if missing.
     void setWritablePath(const std::string& path);
@@ -22,22 +30,40 @@ class FileUtils {
     // Creates the folder and any missing parents. True if it exists afterwards.
     bool createDirectory(const std::string& path) const;
     bool removeFile(const std::string& path) const;
+    // True when the folder exists, belongs to this user and no other user may write in it, so
+    // nobody else can plant or replace files there. Otherwise false, with the reason in `why`.
+    bool isPrivateDirectory(const std::string& path, std::string* why = nullptr) const;
 
     // Whole file as bytes; empty when the file is missing or unreadable.
     std::string getStringFromFile(const std::string& path) const;
+    // Whole file into `out` (emptied unless the result is OK), telling a missing file from one that
+    // is there but cannot be read.
+    ReadStatus readFile(const std::string& path, std::string& out) const;
     // Replaces the file's content. False when it cannot be written.
     bool writeStringToFile(const std::string& content, const std::string& path) const;
     // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so a
-    // crash leaves either the old or the new content, never a mix. False on any failure; the old
-    // file is then untouched.
+    // crash leaves either the old or the new content, never a mix. The temporary has a name of its
+    // own ("<path>.tmp-" and six letters or digits), made exclusively and never through a link, so
+    // two writers or a planted file cannot meet it. False on any failure; the old file is then
+    // untouched.
     bool writeStringAtomically(const std::string& content, const std::string& path) const;
+    // Removes the temporaries a killed writer left in the folder and its subfolders (regular files
+    // and links named like writeStringAtomically's, or "<name>.tmp" of earlier versions). Only safe
+    // while no other process writes there. Returns how many were removed.
+    int removeStaleTemporaries(const std::string& folder) const;
 
-    // Asset lookup: folders searched in order for a relative file name.
+    // With durable writes off, writeStringAtomically skips flushing to disk: still atomic for
+    // every reader, but not across a power cut. For fuzzing, which writes thousands of files a second.
+    void setDurableWrites(bool durable) { durable_ = durable; }
+
+    // Asset lookup: folders searched in order for a relative file name. An empty folder name is
+    // ignored (it would mean the root folder).
     void setAssetSearchPaths(std::vector<std::string> paths);
     void addAssetSearchPath(const std::string& path);
     const std::vector<std::string>& getAssetSearchPaths() const { return assetPaths_; }
-    // Full path of an asset, or the empty string when no search folder has it. Absolute paths
-    // are returned as they are if the file exists.
+    // Full path of an asset, or the empty string when no search folder has it: a relative name is
+    // never looked up in the working directory. Absolute paths are returned as they are if the
+    // file exists.
     std::string fullPathForFilename(const std::string& filename) const;
 
     // Runs after a file was written, replaced or removed through this class, with its path; not
@@ -55,6 +81,7 @@ class FileUtils {
     std::string writablePath_;
     std::vector<std::string> assetPaths_;
     AtomicWriteHook atomicHook_;
+    bool durable_ = true;
     WriteObserver writeObserver_;
 
     void notifyWritten(const std::string& path) const {

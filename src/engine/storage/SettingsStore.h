@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include <json/value.h>
@@ -8,7 +9,12 @@ namespace engine {
 
 // The stored-settings store: typed values under string keys, read with a default.
 // Kept in memory and written to one JSON file in the writable directory by flush(), atomically.
-// A missing or damaged file reads as an empty store.
+// A missing or damaged file reads as an empty store, and so does one that cannot be read; the
+// records it may hold are never lost for that:
+// - a file that is there but cannot be read (permissions, an I/O error) is left alone: flush()
+//   refuses to write over it until the store is reloaded;
+// - a damaged file (read, but not a JSON object) is copied to "settings.json.damaged-<time>"
+//   beside it before the first flush replaces it.
 class SettingsStore {
   public:
     static SettingsStore& shared();
@@ -27,24 +33,37 @@ class SettingsStore {
     bool hasKey(const std::string& key);
     void removeKey(const std::string& key);
 
-    // Writes the store to disk. False when the file could not be written (the old one stays).
+    // Writes the store to disk. False when the file could not be written (the old one stays),
+    // when it exists but could not be read, or when a damaged file could not be copied first.
     bool flush();
 
     // Forgets what is in memory; the next read loads the file again (after the writable directory
     // changed, or in tests).
     void reload();
     std::string filePath() const;
+    // Where this store kept the copy of a damaged file; empty when it made none since loading.
+    const std::string& damagedCopyPath() const { return damagedCopyPath_; }
 
-    // Parses a settings file's text; anything but a JSON object gives an empty store.
+    // Parses a settings file's text; anything but a JSON object (including nesting too deep to
+    // read) gives an empty store. Never throws.
     static Json::Value parse(const std::string& text);
+    // True when the text is a settings file as flush() writes it: a JSON object. Any other
+    // non-empty text is a damaged file.
+    static bool isIntact(const std::string& text);
 
   private:
     SettingsStore() = default;
     const Json::Value* find(const std::string& key);
     void ensureLoaded();
 
+    bool keepDamagedCopy();
+
     Json::Value values_{Json::objectValue};
     bool loaded_ = false;
+    bool unreadable_ = false;  // the file is there but could not be read: never written over
+    std::string damagedText_;  // a damaged file's bytes, until a copy of them is kept
+    std::string damagedCopyPath_;
+    std::set<std::string> warned_;  // each unreadable or damaged file is reported once
 };
 
 }  // namespace engine

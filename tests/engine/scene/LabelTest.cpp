@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/ImageCodec.h"
@@ -208,7 +209,51 @@ TEST_F(LabelTest, FontIsParsedOncePerFile) {
     EXPECT_EQ(first->getFont()->getPagePath(0), dir.path() + "page.png");
 }
 
+TEST_F(LabelTest, APageOutsideTheFontsFolderIsNotLoaded) {
+    // The font sits one folder below a real page image and names it through "..".
+    auto& files = FileUtils::shared();
+    ASSERT_TRUE(files.createDirectory(dir.path() + "fonts"));
+    std::string text = kFont;
+    text.replace(text.find("\"page.png\""), 10, "\"../page.png\"");
+    ASSERT_TRUE(files.writeStringToFile(text, dir.path() + "fonts/escape.fnt"));
+    std::vector<std::string> warnings;
+    Log::setSink([&](const std::string& tag, const std::string& message) {
+        if (tag == std::string("font")) warnings.push_back(message);
+    });
+    Label* label = Label::createWithBMFont(dir.path() + "fonts/escape.fnt", "AB");
+    Log::setSink(nullptr);
+    ASSERT_NE(label->getFont(), nullptr);
+    EXPECT_EQ(label->getFont()->getPagePath(0), "");
+    EXPECT_EQ(label->getFont()->getPageTexture(0), nullptr);
+    EXPECT_EQ(label->getFont()->getRefusedPages(), std::vector<std::string>{"../page.png"});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("../page.png"), std::string::npos) << warnings[0];
+    DrawList list;
+    label->visit(list, VisitState{});
+    EXPECT_TRUE(list.quads.empty());
+}
+
 // [SECTION] Damaged font files
+
+TEST(BitmapFontParse, PageFilesResolveInsideTheFontsFolderOnly) {
+    const struct {
+        const char* file;
+        bool kept;
+    } cases[] = {
+        {"page.png", true},       {"pages/page.png", true},        {"./page.png", true}, {"..page.png", true},
+        {"../page.png", false},   {"pages/../../page.png", false}, {"..", false},        {"pages/..", false},
+        {"/etc/page.png", false}, {"/tmp/../page.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        BitmapFont* font = BitmapFont::createFromText(
+            std::string("common lineHeight=20\npage id=0 file=\"") + c.file + "\"\n", "/fonts/");
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getPagePath(0), c.kept ? std::string("/fonts/") + c.file : std::string());
+        EXPECT_EQ(font->getRefusedPages().size(), c.kept ? 0u : 1u);
+    }
+    AutoreleasePool::shared().drain();  // the fonts were autoreleased
+}
 
 TEST(BitmapFontParse, DamagedTextNeverCrashesAndKeepsOnlySoundData) {
     struct Case {

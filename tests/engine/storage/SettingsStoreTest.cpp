@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "UnreadableFile.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "support/TempDir.h"
@@ -51,19 +52,65 @@ TEST_F(SettingsStoreTest, NumbersConvertBetweenKinds) {
     EXPECT_EQ(store.getStringForKey("i", "default"), "default");
 }
 
-TEST_F(SettingsStoreTest, DamagedFileReadsAsEmpty) {
-    const char* damaged[] = {"",         "{",           "not json at all", "[1,2,3]",
-                             "\"text\"", "{\"a\":1,,}", "\xff\xfe\x00"};
-    for (const char* text : damaged) {
-        SCOPED_TRACE(text);
+TEST_F(SettingsStoreTest, DamagedFileReadsAsEmptyAndIsKeptBesideTheNewOne) {
+    std::string nestedObjects;
+    for (int i = 0; i < 70; ++i) nestedObjects += "{\"a\":";
+    const std::string damaged[] = {"{",
+                                   "not json at all",
+                                   "[1,2,3]",
+                                   "\"text\"",
+                                   "{\"a\":1,,}",
+                                   std::string("\xff\xfe\x00", 3),
+                                   std::string(64, '['),  // one past the reader's depth limit
+                                   std::string(100000, '['),
+                                   nestedObjects};
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 20));
         ASSERT_TRUE(files.writeStringToFile(text, store.filePath()));
         store.reload();
         EXPECT_EQ(store.getIntegerForKey("a", 5), 5);
         store.setIntegerForKey("a", 6);  // still usable, and a flush repairs the file
         ASSERT_TRUE(store.flush());
+        // The damaged bytes are still there for whoever wants the records back.
+        ASSERT_NE(store.damagedCopyPath(), "");
+        EXPECT_EQ(store.damagedCopyPath().rfind(store.filePath() + ".damaged-", 0), 0u);
+        EXPECT_EQ(files.getStringFromFile(store.damagedCopyPath()), text);
         store.reload();
         EXPECT_EQ(store.getIntegerForKey("a", 5), 6);
+        EXPECT_EQ(store.damagedCopyPath(), "");
     }
+    // An empty file holds nothing to keep.
+    ASSERT_TRUE(files.writeStringToFile("", store.filePath()));
+    store.reload();
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.damagedCopyPath(), "");
+}
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    store.setIntegerForKey("qv_bestScore", 4200);
+    store.setStringForKey("qv_bestScoreHash", "H");
+    ASSERT_TRUE(store.flush());
+    const std::string records = files.getStringFromFile(store.filePath());
+    {
+        storagetest::UnreadableFile unreadable(dir.path(), store.filePath());
+        store.reload();
+        EXPECT_EQ(store.getIntegerForKey("qv_bestScore", 0), 0);  // reads as empty...
+        store.setIntegerForKey("qv_highestNumber", 3);
+        EXPECT_FALSE(store.flush());  // ...but is not replaced by what this run knows
+    }
+    EXPECT_EQ(files.getStringFromFile(store.filePath()), records);
+    store.reload();
+    EXPECT_EQ(store.getIntegerForKey("qv_bestScore", 0), 4200);
+}
+
+TEST_F(SettingsStoreTest, FlushCreatesTheWritableFolder) {
+    files.setWritablePath(dir.path() + "not/yet/there");
+    store.reload();
+    store.setIntegerForKey("qv_match_count", 3);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.filePath(), dir.path() + "not/yet/there/settings.json");
+    Json::Value onDisk = SettingsStore::parse(files.getStringFromFile(store.filePath()));
+    EXPECT_EQ(onDisk["qv_match_count"].asInt(), 3);
 }
 
 TEST_F(SettingsStoreTest, CrashBetweenWriteAndRenameLeavesTheOldFile) {

@@ -36,8 +36,8 @@ bool SdlPlatform::open(const Options& options) {
     // The loop paces itself; waiting for vertical sync on top would halve the rate on some drivers.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "numora: no display available (%s); run offscreen to play without one\n",
-                     SDL_GetError());
+        std::fprintf(stderr, "numora: no display available (%s); %s\n", SDL_GetError(),
+                     options.noDisplayHint.c_str());
         return false;
     }
     ownsVideo_ = true;
@@ -47,10 +47,8 @@ bool SdlPlatform::open(const Options& options) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
         !(asked && *asked)) {
-        std::fprintf(stderr,
-                     "numora: no display available (only SDL's \"%s\" video driver works); run offscreen to "
-                     "play without one\n",
-                     driver);
+        std::fprintf(stderr, "numora: no display available (only SDL's \"%s\" video driver works); %s\n",
+                     driver, options.noDisplayHint.c_str());
         return false;
     }
 

@@ -34,6 +34,8 @@ class SdlPlatform {
         bool sound = true;
         // Stop after this many frames (0: run until the window is closed). For scripted runs.
         long frameLimit = 0;
+        // The advice that ends the no-display message (the program names its own option).
+        std::string noDisplayHint = "run offscreen to play without one";
         // Runs once per frame after the director's frame (scripted runs, demos).
         std::function<void(long frame)> afterFrame;
     };

@@ -64,7 +64,7 @@ Mix_Chunk* SdlSoundEngine::chunkFor(const std::string& file, std::string& path) 
     if (failed_.count(file)) return nullptr;
     path = FileUtils::shared().fullPathForFilename(file);
     if (path.empty()) {
-        ENGINE_LOG(kTag, "sound \"%s\" not found", file.c_str());
+        ENGINE_WARN(kTag, "sound \"%s\" not found", file.c_str());
         failed_.insert(file);
         return nullptr;
     }
@@ -72,7 +72,7 @@ Mix_Chunk* SdlSoundEngine::chunkFor(const std::string& file, std::string& path) 
     if (found != decoded_.end()) return found->second;
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
-        ENGINE_LOG(kTag, "cannot decode sound \"%s\" (%s)", path.c_str(), Mix_GetError());
+        ENGINE_WARN(kTag, "cannot decode sound \"%s\" (%s)", path.c_str(), Mix_GetError());
         failed_.insert(file);
         return nullptr;
     }
