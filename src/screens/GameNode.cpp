@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "screens/GameLayer.h"
+#include "screens/ScreenParts.h"
 
 namespace numora {
 
@@ -140,19 +141,13 @@ bool GameNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer) {
 void GameNode::update(float /*dt*/) {}
 
 float GameNode::activate() {
-    setVisible(true);
     engine::ui::Button* button = homeButton;
-    runAction(
-        engine::Sequence::create({engine::FadeTo::create(kFade, 255),
-                                  engine::CallFunc::create([button] { button->setTouchEnabled(true); })}));
-    return kFade;
+    return screenparts::fadeScreenIn(this, kFade, [button] { button->setTouchEnabled(true); });
 }
 
 float GameNode::deactivate() {
     homeButton->setTouchEnabled(false);
-    runAction(engine::Sequence::create(
-        {engine::FadeTo::create(kFade, 0), engine::CallFunc::create([this] { setVisible(false); })}));
-    return kFade;
+    return screenparts::fadeScreenOut(this, kFade);
 }
 
 void GameNode::hideTopBar() {

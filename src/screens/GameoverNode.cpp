@@ -74,18 +74,13 @@ void GameoverNode::setButtonsTouchEnabled(bool enabled) {
 }
 
 float GameoverNode::activate() {
-    setVisible(true);
-    runAction(engine::Sequence::create({engine::FadeTo::create(kFadeIn, 255),
-                                        engine::CallFunc::create([this] { setButtonsTouchEnabled(true); })}));
-    return kFadeIn;
+    return screenparts::fadeScreenIn(this, kFadeIn, [this] { setButtonsTouchEnabled(true); });
 }
 
 float GameoverNode::deactivate() {
     // Off at once: a second quick tap starts no second game.
     setButtonsTouchEnabled(false);
-    runAction(engine::Sequence::create(
-        {engine::FadeTo::create(kFadeOut, 0), engine::CallFunc::create([this] { setVisible(false); })}));
-    return kFadeOut;
+    return screenparts::fadeScreenOut(this, kFadeOut);
 }
 
 // [SECTION] Buttons

@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "screens/GameLayer.h"
 #include "screens/GameLinks.h"
+#include "screens/ScreenParts.h"
 
 namespace numora {
 
@@ -112,18 +113,13 @@ void MenuNode::setButtonsTouchEnabled(bool enabled) {
 }
 
 float MenuNode::activate() {
-    setVisible(true);
-    runAction(engine::Sequence::create({engine::FadeTo::create(kFade, 255),
-                                        engine::CallFunc::create([this] { setButtonsTouchEnabled(true); })}));
-    return kFade;
+    return screenparts::fadeScreenIn(this, kFade, [this] { setButtonsTouchEnabled(true); });
 }
 
 float MenuNode::deactivate() {
     // Off at once, so a second quick tap starts nothing.
     setButtonsTouchEnabled(false);
-    runAction(engine::Sequence::create(
-        {engine::FadeTo::create(kFade, 0), engine::CallFunc::create([this] { setVisible(false); })}));
-    return kFade;
+    return screenparts::fadeScreenOut(this, kFade);
 }
 
 // [SECTION] Buttons

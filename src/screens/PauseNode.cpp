@@ -60,18 +60,13 @@ void PauseNode::setButtonsTouchEnabled(bool enabled) {
 }
 
 float PauseNode::activate() {
-    setVisible(true);
-    runAction(engine::Sequence::create({engine::FadeTo::create(kFadeIn, 255),
-                                        engine::CallFunc::create([this] { setButtonsTouchEnabled(true); })}));
-    return kFadeIn;
+    return screenparts::fadeScreenIn(this, kFadeIn, [this] { setButtonsTouchEnabled(true); });
 }
 
 float PauseNode::deactivate() {
     // Off at once: a second tap, or the other button, does nothing more.
     setButtonsTouchEnabled(false);
-    runAction(engine::Sequence::create(
-        {engine::FadeTo::create(kFadeOut, 0), engine::CallFunc::create([this] { setVisible(false); })}));
-    return kFadeOut;
+    return screenparts::fadeScreenOut(this, kFadeOut);
 }
 
 // [SECTION] Buttons

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/actions/Actions.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
@@ -28,6 +29,25 @@ engine::Sprite* makeShade(engine::Size size) {
     shade->setColor(engine::Color3B(0, 0, 0));
     shade->setOpacity(128);
     return shade;
+}
+
+float fadeScreenIn(engine::Node* screen, float duration, std::function<void()> whenShown) {
+    screen->setVisible(true);
+    screen->runAction(engine::Sequence::create(
+        {engine::FadeTo::create(duration, 255), engine::CallFunc::create([whenShown = std::move(whenShown)] {
+             if (whenShown) whenShown();
+         })}));
+    return duration;
+}
+
+float fadeScreenOut(engine::Node* screen, float duration, std::function<void()> whenHidden) {
+    screen->runAction(
+        engine::Sequence::create({engine::FadeTo::create(duration, 0),
+                                  engine::CallFunc::create([screen, whenHidden = std::move(whenHidden)] {
+                                      screen->setVisible(false);
+                                      if (whenHidden) whenHidden();
+                                  })}));
+    return duration;
 }
 
 std::string format(const char* fmt, ...) {

@@ -5,6 +5,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "screens/GameLayer.h"
+#include "screens/ScreenParts.h"
 
 namespace numora {
 
@@ -81,17 +82,9 @@ bool TutorialNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer)
 
 // [SECTION] Fades
 
-float TutorialNode::activate() {
-    setVisible(true);
-    runAction(engine::FadeTo::create(kFadeIn, 255));
-    return kFadeIn;
-}
+float TutorialNode::activate() { return screenparts::fadeScreenIn(this, kFadeIn); }
 
-float TutorialNode::deactivate() {
-    runAction(engine::Sequence::create(
-        {engine::FadeTo::create(kFadeOut, 0), engine::CallFunc::create([this] { setVisible(false); })}));
-    return kFadeOut;
-}
+float TutorialNode::deactivate() { return screenparts::fadeScreenOut(this, kFadeOut); }
 
 // [SECTION] Steps
 

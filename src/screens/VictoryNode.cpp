@@ -73,21 +73,15 @@ void VictoryNode::setButtonsTouchEnabled(bool enabled) {
 }
 
 float VictoryNode::activate() {
-    setVisible(true);
-    runAction(engine::Sequence::create({engine::FadeTo::create(kFadeIn, 255),
-                                        engine::CallFunc::create([this] { setButtonsTouchEnabled(true); })}));
-    return kFadeIn;
+    return screenparts::fadeScreenIn(this, kFadeIn, [this] { setButtonsTouchEnabled(true); });
 }
 
 float VictoryNode::deactivate() {
     setButtonsTouchEnabled(false);
-    runAction(engine::Sequence::create(
-        {engine::FadeTo::create(kFadeOut, 0), engine::CallFunc::create([this] { closed(); })}));
-    return kFadeOut;
+    return screenparts::fadeScreenOut(this, kFadeOut, [this] { closed(); });
 }
 
 void VictoryNode::closed() {
-    setVisible(false);
     // Every piece leaves the screen at once.
     confettiNodes.forEach([](CorianderNode* piece) { piece->remove(); });
     confettiNodes.clear();

@@ -74,7 +74,8 @@ class VictoryNode : public engine::ui::Layout {
   private:
     void setButtonsTouchEnabled(bool enabled);
     void spawnConfetti();
-    // End of the fade-out.
+    // End of the fade-out, once the dialog is hidden: the confetti goes, and the game ends if the
+    // winning move left no move.
     void closed();
 
     // Children, owned by the dialog.
