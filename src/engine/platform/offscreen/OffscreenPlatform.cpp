@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
+#include "engine/platform/sdl/SdlThreads.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
@@ -20,6 +21,7 @@ constexpr const char* kTag = "offscreen";
 
 OffscreenPlatform::OffscreenPlatform(int width, int height, const std::string& viewName)
     : width_(width > 0 ? width : kDefaultWidth), height_(height > 0 ? height : kDefaultHeight) {
+    prepareSdlForThreads();
     // A software renderer on a plain surface needs no video subsystem at all.
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);

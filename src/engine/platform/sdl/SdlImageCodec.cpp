@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/platform/sdl/SdlThreads.h"
 #include "engine/storage/FileUtils.h"
 
 namespace engine {
+
+SdlImageCodec::SdlImageCodec() { prepareSdlForThreads(); }
 
 namespace {
 

@@ -14,6 +14,9 @@ class SdlImageCodec : public ImageCodec {
     // decoder would try to allocate (8192 x 8192 RGBA is already 256 MB).
     static constexpr uint32_t kMaxImageSide = 8192;
 
+    // Made on the main thread; pictures may then be decoded on workers.
+    SdlImageCodec();
+
     // Only PNG files are decoded, and only after their header shows a size within kMaxImageSide.
     bool decode(const std::string& path, Image& out) override;
     // Encodes in memory, then writes the file in one go (replacing it atomically when it is a

@@ -13,6 +13,7 @@
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/platform/sdl/SdlSoundEngine.h"
+#include "engine/platform/sdl/SdlThreads.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
@@ -30,6 +31,7 @@ SdlPlatform::~SdlPlatform() { close(); }
 // [SECTION] Window and renderer
 
 bool SdlPlatform::open(const Options& options) {
+    prepareSdlForThreads();
     // Touches come as fingers and clicks as the mouse; neither should pose as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

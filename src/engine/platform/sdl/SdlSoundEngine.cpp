@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/platform/sdl/SdlThreads.h"
 #include "engine/storage/FileUtils.h"
 
 namespace engine {
@@ -19,6 +20,8 @@ constexpr int kBufferFrames = 512;
 }  // namespace
 
 SdlSoundEngine::SdlSoundEngine(int channels) {
+    // Before the mixer's thread and the first sound converter exist.
+    prepareSdlForThreads();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         ENGINE_LOG(kTag, "no audio (%s); sound effects are off", SDL_GetError());
         return;
