@@ -17,19 +17,28 @@ using engine::Director;
 
 namespace {
 
-// The pictures of the screens, decoded side by side before the screens are built (so neither the
-// launch nor the first frame waits for them one after another). The board's pictures and the
-// font page share one atlas: a tile (face, highlight, number) and the confetti draw in one batch.
+// The pictures of every screen, decoded side by side before the screens are built (so neither the
+// launch nor the first frame waits for them one after another; the screens are all built at start). The
+// board's pictures and the font page share one atlas: a tile (face, highlight, number) and the confetti draw
+// in one batch.
 void loadPictures() {
     auto& textures = engine::TextureCache::shared();
     std::vector<std::string> board = {"tile_rounded.png", "tile.png", "whiteDot.png"};
     if (engine::BitmapFont* font = engine::BitmapFont::getOrLoad("Helvetica_Neue_Bold.fnt"))
         board.push_back(font->getPagePath(0));
     std::vector<std::string> all = board;
-    all.insert(all.end(),
-               {"bottom.png", "title.png", "numora.png", "score.png", "best.png", "button_new_game.png",
-                "button_how_to_play.png", "button_leaderboard.png", "button_rate.png", "button_home.png",
-                "button_sound_on.png", "button_sound_off.png"});
+    all.insert(
+        all.end(),
+        {// menu and HUD
+         "bottom.png", "title.png", "numora.png", "score.png", "best.png", "button_new_game.png",
+         "button_how_to_play.png", "button_leaderboard.png", "button_rate.png", "button_home.png",
+         "button_sound_on.png", "button_sound_off.png",
+         // tutorial
+         "tutorial_1_title.png", "tutorial_step1.png", "tutorial_step2_title.png", "tutorial_step2.png",
+         "tutorial_step3_title.png", "tutorial_step3.png", "finger.png", "finger_pointer.png",
+         // dialogs: the largest pictures of all, so never one after another
+         "dialog_quit.png", "button_yes.png", "button_no.png", "dialog_game_over.png", "button_retry.png",
+         "button_share_mini.png", "dialog_win.png", "button_share.png", "button_get12.png"});
     textures.preload(all);
     textures.addAtlas(board);
 }

@@ -7,6 +7,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <filesystem>
 #include <numeric>
 #include <thread>
 
@@ -106,10 +107,22 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
     // Several files decode side by side: a screen's pictures then cost about the slowest of them,
     // not their sum (a font page alone is most of a start).
     const float factor = pixelsPerPoint_ / contentScale_;
+    // The largest files first: the last one a worker starts is then a small one, and the batch
+    // ends close to when its slowest picture does.
+    std::vector<std::size_t> order(loaded.size());
+    std::vector<std::uintmax_t> bytes(loaded.size(), 0);
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        order[i] = i;
+        std::error_code ec;
+        if (!loaded[i].reused && !loaded[i].path.empty())
+            bytes[i] = std::filesystem::file_size(loaded[i].path, ec);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return bytes[a] > bytes[b]; });
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < loaded.size(); i = next++) {
-            Loaded& l = loaded[i];
+        for (std::size_t n = next++; n < loaded.size(); n = next++) {
+            Loaded& l = loaded[order[n]];
             if (l.reused) continue;
             l.ok = !l.path.empty() &&
                    decodeAndShrink(l.path, factor, l.image, l.originalWidth, l.originalHeight);
