@@ -96,25 +96,26 @@ bool SdlImageCodec::decode(const std::string& path, Image& out) {
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return false;
     SDL_Surface* loaded = IMG_LoadTyped_RW(stream, 1, "PNG");
+    bytes = std::string();  // the file's bytes are not needed past the decode
     if (!loaded) return false;
-    // One known byte order (R, G, B, A in memory) whatever the file held.
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return false;
     Image image;
-    image.width = rgba->w;
-    image.height = rgba->h;
+    image.width = loaded->w;
+    image.height = loaded->h;
     image.channels = 4;
     image.pixels.resize(image.pitch() * static_cast<std::size_t>(image.height));
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < image.height; ++y) {
-        std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * image.pitch(),
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-                    image.pitch());
+    // Straight into our buffer in one known byte order (R, G, B, A), whatever the file held: no
+    // second full-size copy, which matters while several large pictures decode at once.
+    SDL_Surface* into =
+        SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                           static_cast<int>(image.pitch()), SDL_PIXELFORMAT_RGBA32);
+    bool ok = false;
+    if (into) {
+        SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);  // copy alpha as it is, not blended
+        ok = SDL_BlitSurface(loaded, nullptr, into, nullptr) == 0;
+        SDL_FreeSurface(into);
     }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    if (image.empty()) return false;
+    SDL_FreeSurface(loaded);
+    if (!ok || image.empty()) return false;
     out = std::move(image);
     return true;
 }
