@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GpuWindow.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
@@ -140,31 +141,9 @@ void BM_PlainLoop(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 
-// A hidden 540 x 960 window with SDL's GPU renderer, when there is a display.
-struct GpuWindow {
-    GpuWindow() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
-        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    }
-    ~GpuWindow() {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    // Waits until the GPU has drawn everything queued: reading a pixel back has to.
-    void finish() const {
-        uint32_t pixel;
-        SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    }
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-};
-
 void BM_EngineGpu(benchmark::State& state) {
     EngineScene scene(static_cast<int>(state.range(0)));
-    GpuWindow gpu;
+    GpuWindow gpu(kWidth, kHeight);
     if (!gpu.renderer) {
         state.SkipWithError("no GPU renderer (no display)");
         return;
@@ -182,7 +161,7 @@ void BM_EngineGpu(benchmark::State& state) {
 
 void BM_PlainLoopGpu(benchmark::State& state) {
     EngineScene scene(static_cast<int>(state.range(0)));
-    GpuWindow gpu;
+    GpuWindow gpu(kWidth, kHeight);
     if (!gpu.renderer) {
         state.SkipWithError("no GPU renderer (no display)");
         return;

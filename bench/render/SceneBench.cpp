@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GameScene.h"
+#include "GpuWindow.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #ifndef NUMORA_BENCH_BASELINE
@@ -235,28 +236,6 @@ class PlainScene {
     std::map<const Texture*, SDL_Texture*> textures_;
 };
 
-// A hidden 540 x 960 window with SDL's GPU renderer, when there is a display.
-struct GpuWindow {
-    GpuWindow() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
-        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    }
-    ~GpuWindow() {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    // Waits until the GPU has drawn everything queued: reading a pixel back has to.
-    void finish() const {
-        uint32_t pixel;
-        SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-    }
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-};
-
 // [SECTION] Frames of the scene
 
 // Arg 0: confetti of one picture; 1: confetti alternating between two pictures.
@@ -303,7 +282,7 @@ void BM_ScenePlain(benchmark::State& state) {
 void BM_SceneEngineGpu(benchmark::State& state) {
     EngineSetup setup;
     setup.build(state.range(0) != 0);
-    GpuWindow gpu;
+    GpuWindow gpu(kWidth, kHeight);
     if (!gpu.renderer) {
         state.SkipWithError("no GPU renderer (no display)");
         return;
@@ -322,7 +301,7 @@ void BM_SceneEngineGpu(benchmark::State& state) {
 void BM_ScenePlainGpu(benchmark::State& state) {
     EngineSetup setup;
     setup.build(state.range(0) != 0);
-    GpuWindow gpu;
+    GpuWindow gpu(kWidth, kHeight);
     if (!gpu.renderer) {
         state.SkipWithError("no GPU renderer (no display)");
         return;
