@@ -4,7 +4,11 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps configure build run test asan clean contact-sheet
+WEB_DIR ?= build-web
+WEB_PORT ?= 8080
+WEB_PAGE := $(WEB_DIR)/game/web
+
+.PHONY: all deps configure build run test asan clean contact-sheet web-deps web web-page serve-web web-test
 
 all: build
 
@@ -23,7 +27,10 @@ run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora numora_assets
 	$(BUILD_DIR)/src/app/numora $(ARGS)
 
-test: build
+# The whole suite, the browser page's test included: `make test` installs the web toolchain and
+# headless Chromium and builds the page first (NUMORA_SKIP_WEB=1 leaves the browser out; the web
+# test then reports itself skipped).
+test: build web-page
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(ARGS)
 
 # Every game image side by side, plus mock-ups of the screens, in one PNG for review.
@@ -41,5 +48,38 @@ asan:
 	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) -LE window $(ARGS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -L window $(ARGS)
 
+# [SECTION] The browser build (`make run` never needs it; `make test` builds it for the web test)
+# The same tree compiled with Debian's emscripten against browser builds of SDL2 and friends
+# (built once into $(WEB_DIR)/deps by scripts/build-web-deps), with the native build's assets.
+web-deps:
+	@scripts/build-web-deps --deps-dir $(WEB_DIR)/deps
+
+web: web-deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora_assets
+	@if [ ! -f $(WEB_DIR)/game/build.ninja ]; then \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR)/game -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DNUMORA_WEB_BUILD=ON -DCMAKE_PREFIX_PATH=$(CURDIR)/$(WEB_DIR)/deps/prefix \
+	    -DCMAKE_FIND_ROOT_PATH=$(CURDIR)/$(WEB_DIR)/deps/prefix \
+	    -DNUMORA_WEB_ASSETS_DIR=$(CURDIR)/$(BUILD_DIR)/assets; fi
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR)/game -j $(JOBS)
+	@echo "The page is in $(WEB_PAGE)/; make serve-web serves it on http://127.0.0.1:$(WEB_PORT)/"
+
+web-page:
+ifeq ($(NUMORA_SKIP_WEB),1)
+	@echo "make: browser build skipped (NUMORA_SKIP_WEB=1)"
+else
+	@scripts/build-web-deps --deps-dir $(WEB_DIR)/deps --browser
+	@$(MAKE) --no-print-directory web
+endif
+
+serve-web: web
+	python3 web/serve.py $(WEB_PAGE) --port $(WEB_PORT)
+
+# The page in headless Chromium (CTest label web; it skips when the page was never built).
+web-test: web
+	@scripts/build-web-deps --deps-dir $(WEB_DIR)/deps --browser
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora_assets
+	cd $(BUILD_DIR) && ctest --output-on-failure -V -L web $(ARGS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan $(WEB_DIR)/game

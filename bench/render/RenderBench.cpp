@@ -1,6 +1,6 @@
 // N tinted, rotated sprites drawn offscreen at 540 x 960: through the engine (scene -> draw list
 // -> batched SDL_RenderGeometry) and as the same quads through a plain SDL_RenderGeometry loop,
-// one call a quad. Prints the engine / plain ratio for each N at the end.
+// one call a quad or all in one call. Prints the engine / plain ratio for each N at the end.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -14,6 +14,7 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
@@ -274,13 +275,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
             for (const auto& [name, engineTime] : times_) {
                 if (name.rfind(enginePrefix, 0) != 0) continue;
                 std::string n = name.substr(enginePrefix.size());
-                auto plain =
-                    times_.find(std::string("BM_PlainLoop") + backend + "/" + n + (*backend ? "" : "/0"));
-                if (plain == times_.end()) continue;
-                rows.emplace(std::stoi(n.substr(0, n.find('/'))), Row{name, engineTime, plain->second});
+                // The plain loop at its best: one call a quad or one call for all, whichever is faster.
+                double best = 0.0;
+                for (const char* variant : {"", "/0", "/1"}) {
+                    auto plain = times_.find(std::string("BM_PlainLoop") + backend + "/" + n + variant);
+                    if (plain != times_.end() && (best == 0.0 || plain->second < best)) best = plain->second;
+                }
+                if (best == 0.0) continue;
+                rows.emplace(std::stoi(n.substr(0, n.find('/'))), Row{name, engineTime, best});
             }
             if (rows.empty()) continue;
-            std::printf("\n%s renderer, times in ms (one plain call a quad)\n",
+            std::printf("\n%s renderer, times in ms (plain: the faster of one call a quad and one for all)\n",
                         *backend ? "GPU" : "software");
             std::printf("%8s %12s %12s %8s\n", "sprites", "engine", "plain", "ratio");
             for (const auto& [n, row] : rows) {
@@ -303,6 +308,7 @@ BENCHMARK_CAPTURE(BM_Untextured, no_texture, false)->Arg(500)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_Untextured, white_texture, true)->Arg(500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    ImageCodec::install(std::make_unique<SdlImageCodec>());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -1,6 +1,11 @@
 #include "screens/NumoraApplication.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/base/Log.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/BitmapFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
@@ -9,6 +14,27 @@
 namespace numora {
 
 using engine::Director;
+
+namespace {
+
+// The pictures of the screens, decoded side by side before the screens are built (so neither the
+// launch nor the first frame waits for them one after another). The board's pictures and the
+// font page share one atlas: a tile (face, highlight, number) and the confetti draw in one batch.
+void loadPictures() {
+    auto& textures = engine::TextureCache::shared();
+    std::vector<std::string> board = {"tile_rounded.png", "tile.png", "whiteDot.png"};
+    if (engine::BitmapFont* font = engine::BitmapFont::getOrLoad("Helvetica_Neue_Bold.fnt"))
+        board.push_back(font->getPagePath(0));
+    std::vector<std::string> all = board;
+    all.insert(all.end(),
+               {"bottom.png", "title.png", "numora.png", "score.png", "best.png", "button_new_game.png",
+                "button_how_to_play.png", "button_leaderboard.png", "button_rate.png", "button_home.png",
+                "button_sound_on.png", "button_sound_off.png"});
+    textures.preload(all);
+    textures.addAtlas(board);
+}
+
+}  // namespace
 
 std::unique_ptr<NumoraApplication> NumoraApplication::nativeStart() {
     ENGINE_LOG("main", "native start: creating the application");
@@ -34,6 +60,7 @@ bool NumoraApplication::applicationDidFinishLaunching() {
     director.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FIXED_WIDTH);
     director.setContentScaleFactor(5.0f);
     director.setAnimationInterval(1.0 / 60.0);
+    loadPictures();
     director.runWithScene(GameLayer::createScene());
     return true;
 }

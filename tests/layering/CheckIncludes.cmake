@@ -1,35 +1,43 @@
 # Fails when a file breaks the include rules of the layers.
 set(failures "")
+# An include line, however spaced: "#include", "# include", "#include<...>".
+set(inc "^[ \t]*#[ \t]*include[ \t]*[<\"]")
 
-# 1. Nothing under src/engine includes a game header.
-file(GLOB_RECURSE engine_files "${SRC}/engine/*.h" "${SRC}/engine/*.cpp")
-foreach(f IN LISTS engine_files)
-  file(STRINGS "${f}" hits REGEX "#include \"(app|screens|board|bridge|model|persist)/")
-  if(hits)
-    list(APPEND failures "${f}: ${hits}")
-  endif()
-endforeach()
-
-# 2. SDL headers only under src/engine/platform.
-file(GLOB_RECURSE all_files "${SRC}/*.h" "${SRC}/*.cpp")
-foreach(f IN LISTS all_files)
-  string(FIND "${f}" "${SRC}/engine/platform/" in_platform)
-  if(NOT in_platform EQUAL 0)
-    file(STRINGS "${f}" hits REGEX "#include [<\"]SDL")
+function(check_files files pattern)
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" hits REGEX "${inc}${pattern}")
     if(hits)
       list(APPEND failures "${f}: ${hits}")
     endif()
-  endif()
-endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
 
-# 3. The model never includes scene code.
-file(GLOB_RECURSE model_files "${SRC}/model/*.h" "${SRC}/model/*.cpp" "${SRC}/persist/*.h" "${SRC}/persist/*.cpp")
-foreach(f IN LISTS model_files)
-  file(STRINGS "${f}" hits REGEX "#include \"(engine/(scene|ui|render|input|actions|platform|audio)|board|screens)/")
-  if(hits)
-    list(APPEND failures "${f}: ${hits}")
+# 1. Nothing under src/engine includes a game header.
+file(GLOB_RECURSE engine_files "${SRC}/engine/*.h" "${SRC}/engine/*.cpp")
+check_files("${engine_files}" "(app|screens|board|bridge|model|persist)/")
+
+# 2. Platform headers (SDL's own, and ours under engine/platform/) only in src/engine/platform/
+#    and in src/app/, which picks the backend.
+file(GLOB_RECURSE all_files "${SRC}/*.h" "${SRC}/*.cpp")
+set(outside_platform "")
+foreach(f IN LISTS all_files)
+  string(FIND "${f}" "${SRC}/engine/platform/" in_platform)
+  string(FIND "${f}" "${SRC}/app/" in_app)
+  if(NOT in_platform EQUAL 0 AND NOT in_app EQUAL 0)
+    list(APPEND outside_platform "${f}")
   endif()
 endforeach()
+check_files("${outside_platform}" "(SDL|engine/platform/)")
+
+# 3. Render code is a lower layer: it sees base, storage and itself, never the scene graph,
+#    widgets, actions, input, audio or a platform.
+file(GLOB_RECURSE render_files "${SRC}/engine/render/*.h" "${SRC}/engine/render/*.cpp")
+check_files("${render_files}" "engine/(scene|ui|actions|input|audio|platform)/")
+
+# 4. The model never includes scene code.
+file(GLOB_RECURSE model_files "${SRC}/model/*.h" "${SRC}/model/*.cpp" "${SRC}/persist/*.h" "${SRC}/persist/*.cpp")
+check_files("${model_files}" "(engine/(scene|ui|render|input|actions|platform|audio)|board|screens)/")
 
 # 4. The board calls up into its host only through board/BoardHost.h: no screen or app header.
 file(GLOB_RECURSE board_files "${SRC}/board/*.h" "${SRC}/board/*.cpp")

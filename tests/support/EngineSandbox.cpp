@@ -5,6 +5,8 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Random.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/BitmapFont.h"
 #include "engine/scene/Director.h"
@@ -25,6 +27,7 @@ EngineSandbox::~EngineSandbox() {
     resetEngine();
     auto& files = engine::FileUtils::shared();
     files.setAtomicWriteHookForTesting(nullptr);
+    files.setWriteObserver(nullptr);
     files.setAssetSearchPaths(previousAssetPaths_);
     files.setWritablePath(previousWritable_);
     engine::SettingsStore::shared().reload();
@@ -40,6 +43,8 @@ void EngineSandbox::resetEngine(unsigned long long seed) {
     numora::MessageBridge::shared().resetForTesting();
     engine::NotificationCenter::shared().removeAllObserversForTesting();
     engine::SoundEngine::install(nullptr);
+    // Tests read and write real PNG files: the codec the platform would install.
+    engine::ImageCodec::install(std::make_unique<engine::SdlImageCodec>());
     engine::TextureCache::shared().removeAllTextures();
     engine::BitmapFont::purgeCache();
     engine::Random::shared().clearScript();

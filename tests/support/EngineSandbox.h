@@ -14,8 +14,8 @@ namespace testsupport {
 // input, view or render target; design size 320 x 480, content scale 1, 1/60 s frames), the
 // texture cache and the fonts emptied, the asset search folders and the writable folder (a fresh
 // temporary one while the sandbox lives) restored, the settings store reloaded, a silent sound
-// engine, the random source seeded with `seed` and its script cleared, no observers in the
-// notification centre, a clean message bridge with no receiver, and a drained autorelease pool.
+// engine, the SDL2_image codec, the random source seeded with `seed` and its script cleared, no observers in
+// the notification centre, a clean message bridge with no receiver, and a drained autorelease pool.
 //
 // Make it the first member of a fixture (it is then built first and torn down last).
 class EngineSandbox {

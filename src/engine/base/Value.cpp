@@ -1,6 +1,7 @@
 #include "engine/base/Value.h"
 
-#include <charconv>
+#include "engine/base/ShortestNumber.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +17,6 @@ namespace {
 const ValueVector kEmptyVector;
 const ValueMap kEmptyMap;
 const ValueMapIntKey kEmptyIntKeyMap;
-
-// Shortest text that reads back as the same number.
-template <typename T>
-std::string formatNumber(T v) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, result.ptr);
-}
 
 // Saturating conversion: out-of-range and NaN values do not invoke undefined behaviour.
 template <typename Int>
@@ -196,9 +189,9 @@ std::string Value::asString() const {
         case Type::INTEGER:
             return std::to_string(data_.integer);
         case Type::FLOAT:
-            return formatNumber(data_.floatValue);
+            return shortestNumberText(data_.floatValue);
         case Type::DOUBLE:
-            return formatNumber(data_.doubleValue);
+            return shortestNumberText(data_.doubleValue);
         case Type::BOOLEAN:
             return data_.boolean ? "true" : "false";
         case Type::STRING:

@@ -110,6 +110,11 @@ void EventDispatcher::queueKeyReleased(KeyCode key) {
 }
 
 void EventDispatcher::dispatchQueued(Node* scene) {
+    // Most frames have no input; an empty deque still allocates, and an idle frame allocates nothing.
+    if (queue_.empty()) {
+        purgeRemoved();
+        return;
+    }
     // Events queued by a handler wait for the next frame.
     std::deque<QueuedEvent> events;
     events.swap(queue_);

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kTag = "capture";
 }
 
-CaptureQueue::CaptureQueue(ImageCodec& codec) : codec_(codec) {}
+CaptureQueue::CaptureQueue(ImageCodec& codec, Encoding encoding) : codec_(codec), encodingMode_(encoding) {}
 
 CaptureQueue::~CaptureQueue() {
     {
@@ -33,7 +33,7 @@ void CaptureQueue::frameDrawn(const std::function<bool(Image& rgb)>& readPixels)
 
     auto image = std::make_shared<Image>();
     bool read = readPixels(*image);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     for (Request& request : requests) {
         if (!read) {
             done_.push_back(Job{nullptr, std::move(request), false});
@@ -41,6 +41,11 @@ void CaptureQueue::frameDrawn(const std::function<bool(Image& rgb)>& readPixels)
         }
         todo_.push_back(Job{image, std::move(request), false});
         ++encoding_;
+    }
+    if (read && encodingMode_ == Encoding::IN_FRAME) {
+        lock.unlock();
+        encodeQueued();
+        return;
     }
     if (read) {
         // The worker starts with the first capture, so runs that never capture have no thread.
@@ -69,6 +74,22 @@ void CaptureQueue::workerLoop() {
         --encoding_;
         idle_.notify_all();
     }
+}
+
+// Encodes every queued job on this thread; the IN_FRAME mode's worker loop without a worker.
+void CaptureQueue::encodeQueued() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!todo_.empty()) {
+        Job job = std::move(todo_.front());
+        todo_.pop_front();
+        lock.unlock();
+        job.succeeded = codec_.encodePng(*job.image, job.request.path);
+        job.image.reset();
+        lock.lock();
+        done_.push_back(std::move(job));
+        --encoding_;
+    }
+    idle_.notify_all();
 }
 
 void CaptureQueue::finishCompleted() {

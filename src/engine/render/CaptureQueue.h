@@ -22,7 +22,19 @@ class ImageCodec;
 // a full frame, too long for a frame); the callback then runs back on the main thread.
 class CaptureQueue {
   public:
-    explicit CaptureQueue(ImageCodec& codec);
+    enum class Encoding {
+        WORKER_THREAD,  // off the main thread, so a capture never stalls a frame
+        IN_FRAME,       // inside frameDrawn(): for builds without threads (the browser without pthreads)
+    };
+    // Threads where the build has them.
+    static constexpr Encoding kDefaultEncoding =
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        Encoding::IN_FRAME;
+#else
+        Encoding::WORKER_THREAD;
+#endif
+
+    explicit CaptureQueue(ImageCodec& codec, Encoding encoding = kDefaultEncoding);
     // Waits for files still being written; their callbacks are dropped with the queue.
     ~CaptureQueue();
     CaptureQueue(const CaptureQueue&) = delete;
@@ -34,7 +46,8 @@ class CaptureQueue {
     bool hasRequests() const { return !requested_.empty(); }
 
     // Main thread, right after a frame was drawn: reads its pixels (once, however many captures
-    // wait) and starts encoding. A failed read fails those captures.
+    // wait) and starts encoding (IN_FRAME: encodes them before returning). A failed read fails
+    // those captures. Callbacks run only in finishCompleted(), whichever the encoding.
     void frameDrawn(const std::function<bool(Image& rgb)>& readPixels);
 
     // Main thread: runs the callbacks of every capture whose file is done.
@@ -44,6 +57,7 @@ class CaptureQueue {
     void waitForEncoding();
     // Captures started and not yet called back.
     std::size_t inFlight() const;
+    Encoding encoding() const { return encodingMode_; }
 
   private:
     struct Request {
@@ -57,8 +71,10 @@ class CaptureQueue {
     };
 
     void workerLoop();
+    void encodeQueued();
 
     ImageCodec& codec_;
+    Encoding encodingMode_;
     std::vector<Request> requested_;
 
     mutable std::mutex mutex_;

@@ -18,6 +18,15 @@ struct DrawQuad {
     Vec2 uv[4];
     Color4B colors[4];  // per corner; alpha already includes the displayed opacity
     int clip = -1;      // index into DrawList::clips, -1 for none
+    // Set when every texel the quad reads is `flatColor` (a one-pixel dot stretched into confetti):
+    // a renderer that fills faster than it samples may draw it untextured, tinted by that colour.
+    bool flat = false;
+    Color4B flatColor;
+    // Set when the picture is nothing but `cornerColors` blended across the quad (a gradient): a
+    // renderer that blends colours faster than it samples (a GPU, where a copy is no cheaper) may
+    // draw those untextured instead. They already include the tint and the opacity.
+    bool blendsCorners = false;
+    Color4B cornerColors[4];
 };
 
 // The frame flattened to a backend-neutral list, in drawing order.

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/render/Image.h"
 
 namespace engine {
 
-// Reads and writes image files. The drawing code only sees this; the SDL2_image implementation
-// lives with the rest of the platform code.
+// Reads and writes image files. The drawing code only sees this; the platform installs the
+// implementation (SDL2_image on the desktop), as it installs the sound engine.
 class ImageCodec {
   public:
     virtual ~ImageCodec() = default;
@@ -20,8 +21,14 @@ class ImageCodec {
     // what it kept for that thread.
     virtual void releaseThreadState() {}
 
-    // The codec the engine uses (SDL2_image).
+    // The installed codec. Until one is installed it reads and writes nothing (every call fails,
+    // with one log line), so drawing code never needs to know whether a platform is there.
     static ImageCodec& shared();
+    // Replaces the installed codec; null installs the one that fails. Nothing may still hold the
+    // old one (a capture queue keeps a reference: install before making render targets).
+    static ImageCodec& install(std::unique_ptr<ImageCodec> codec);
+    // False while the failing stand-in is installed.
+    static bool isInstalled();
 };
 
 }  // namespace engine

@@ -22,8 +22,15 @@ class RenderTarget {
     virtual void requestCapture(const std::string& path, CaptureCallback callback) = 0;
     // Completes captures whose pixels were read this frame (or earlier) and runs their callbacks.
     virtual void finishPendingCaptures() = 0;
-    // Pixels per design point of the output; textures are resampled to this once at load.
-    virtual float pixelsPerPoint() const = 0;
+    // Pixels per design point of the output; textures are resampled to this once at load. The
+    // director sets it (it alone knows the design size) whenever the design or the output changes.
+    virtual float pixelsPerPoint() const { return pixelsPerPoint_; }
+    virtual void setPixelsPerPoint(float pixelsPerPoint) { pixelsPerPoint_ = pixelsPerPoint; }
+    // Output width in pixels; 0 when the target cannot tell (the view's frame is used then).
+    virtual int outputPixelWidth() const { return 0; }
+
+  private:
+    float pixelsPerPoint_ = 1.0f;
 };
 
 }  // namespace engine

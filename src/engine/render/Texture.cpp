@@ -1,22 +1,81 @@
 #include "engine/render/Texture.h"
 
-#include "engine/scene/Director.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine {
+
+namespace {
+
+bool allOpaque(const Image& image) {
+    if (image.empty()) return false;
+    if (image.channels == 3) return true;
+    if (image.channels != 4) return false;
+    const uint8_t* p = image.pixels.data();
+    const std::size_t n = image.pixels.size();
+    for (std::size_t i = 3; i < n; i += 4) {
+        if (p[i] != 255) return false;
+    }
+    return true;
+}
+
+// Whether every pixel of the rectangle is one colour; the colour if so.
+bool oneColour(const Image& image, int x, int y, int width, int height, Color4B& colour) {
+    if (image.empty() || image.channels != 4 || width <= 0 || height <= 0) return false;
+    const uint8_t* first = image.pixelAt(x, y);
+    for (int row = y; row < y + height; ++row) {
+        const uint8_t* p = image.pixelAt(x, row);
+        for (int i = 0; i < width; ++i, p += 4) {
+            if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2] || p[3] != first[3]) return false;
+        }
+    }
+    colour = Color4B(first[0], first[1], first[2], first[3]);
+    return true;
+}
+
+}  // namespace
 
 Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoint, const std::string& path) {
     auto* texture = engine::autorelease(Factory::construct<Texture>());
     texture->image_ = std::move(image);
+    texture->pixelsWide_ = texture->image_.width;
+    texture->pixelsHigh_ = texture->image_.height;
     texture->originalPixelSize_ = originalPixelSize;
     texture->pixelsPerPoint_ = pixelsPerPoint;
+    texture->contentScale_ = TextureCache::shared().getContentScale();
     texture->path_ = path;
+    texture->opaque_ = allOpaque(texture->image_);
+    texture->solid_ =
+        oneColour(texture->image_, 0, 0, texture->image_.width, texture->image_.height, texture->solidColor_);
+    return texture;
+}
+
+Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int height, Size originalPixelSize,
+                               const std::string& path) {
+    if (!atlas || atlas->isAtlasRegion() || atlas->getPixelsWide() <= 0 || atlas->getPixelsHigh() <= 0)
+        return nullptr;
+    auto* texture = engine::autorelease(Factory::construct<Texture>());
+    texture->atlas_ = atlas;
+    texture->pixelsWide_ = width;
+    texture->pixelsHigh_ = height;
+    texture->originalPixelSize_ = originalPixelSize;
+    texture->pixelsPerPoint_ = atlas->pixelsPerPoint_;
+    texture->contentScale_ = atlas->contentScale_;
+    texture->path_ = path;
+    texture->opaque_ = false;
+    texture->solid_ = oneColour(atlas->image_, x, y, width, height, texture->solidColor_);
+    const float w = static_cast<float>(atlas->getPixelsWide());
+    const float h = static_cast<float>(atlas->getPixelsHigh());
+    texture->u0_ = static_cast<float>(x) / w;
+    texture->u1_ = static_cast<float>(x + width) / w;
+    texture->v0_ = static_cast<float>(y) / h;
+    texture->v1_ = static_cast<float>(y + height) / h;
     return texture;
 }
 
 Texture::~Texture() { releaseBackendHandle(); }
 
 Size Texture::getContentSize() const {
-    float scale = Director::shared().getContentScaleFactor();
+    float scale = TextureCache::shared().getContentScale();
     if (scale <= 0.0f) scale = 1.0f;
     return Size(originalPixelSize_.width / scale, originalPixelSize_.height / scale);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Image.h"
@@ -12,6 +13,10 @@ namespace engine {
 // A decoded image ready to draw: the straight-RGBA pixels (already resampled once to the output's
 // pixels per point), the size of the file's picture, and a slot the renderer fills on first use
 // with its own copy on the graphics side.
+//
+// A texture may instead be a region of an atlas (several small pictures packed into one image,
+// so that quads using any of them draw in one batch). Such a texture has no pixels of its own:
+// it is drawn as its atlas with the texture coordinates mapped through atlasUv().
 class Texture : public Ref {
   public:
     friend class Factory;
@@ -27,20 +32,37 @@ class Texture : public Ref {
     // Autoreleased.
     static Texture* create(Image image, Size originalPixelSize, float pixelsPerPoint,
                            const std::string& path = std::string());
+    // The region (x, y, width, height in the atlas's pixels) of `atlas` that holds a picture of
+    // `originalPixelSize` in its file. Autoreleased.
+    static Texture* createRegion(Texture* atlas, int x, int y, int width, int height, Size originalPixelSize,
+                                 const std::string& path = std::string());
     ~Texture() override;
 
-    // The drawn pixels (possibly smaller than the file's picture).
+    // The drawn pixels (possibly smaller than the file's picture); empty for an atlas region.
     const Image& getImage() const { return image_; }
-    int getPixelsWide() const { return image_.width; }
-    int getPixelsHigh() const { return image_.height; }
+    int getPixelsWide() const { return pixelsWide_; }
+    int getPixelsHigh() const { return pixelsHigh_; }
     // The picture's size in the file, in pixels.
     Size getOriginalPixelSize() const { return originalPixelSize_; }
-    // Points: the file's pixels divided by the director's content scale.
+    // Points: the file's pixels divided by the content scale.
     Size getContentSize() const;
     // The output pixels per point this texture was resampled for.
     float getPixelsPerPoint() const { return pixelsPerPoint_; }
+    // The content scale it was loaded under.
+    float getContentScale() const { return contentScale_; }
     // The resolved file path, empty for textures made in code.
     const std::string& getPath() const { return path_; }
+    // True when every pixel is opaque: the renderer may then skip blending.
+    bool isOpaque() const { return opaque_; }
+    // True when every pixel has one colour, `getSolidColor()`.
+    bool isSolid() const { return solid_; }
+    Color4B getSolidColor() const { return solidColor_; }
+
+    // What the renderer draws: the atlas for a region, else the texture itself.
+    const Texture* getDrawnTexture() const { return atlas_ ? atlas_.get() : this; }
+    bool isAtlasRegion() const { return atlas_ != nullptr; }
+    // Texture coordinates within this picture (0..1) to those within the drawn texture.
+    Vec2 atlasUv(float u, float v) const { return Vec2(u0_ + u * (u1_ - u0_), v0_ + v * (v1_ - v0_)); }
 
     BackendHandle& backendHandle() const { return backend_; }
     // Hands the renderer's copy back (the renderer is going away or drops its copies).
@@ -50,9 +72,17 @@ class Texture : public Ref {
     Texture() = default;
 
     Image image_;
+    int pixelsWide_ = 0;
+    int pixelsHigh_ = 0;
     Size originalPixelSize_;
     float pixelsPerPoint_ = 1.0f;
+    float contentScale_ = 1.0f;
     std::string path_;
+    bool opaque_ = false;
+    bool solid_ = false;
+    Color4B solidColor_;
+    RefPtr<Texture> atlas_;
+    float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
     mutable BackendHandle backend_;
 };
 

@@ -1,28 +1,63 @@
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <numeric>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/ImageResampler.h"
-#include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 
 namespace engine {
 
 namespace {
+
 constexpr const char* kTag = "texture";
+
+int nextPowerOfTwo(int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
 }
+
+// Copies `image` into `atlas` at (x, y) and repeats its edge pixels `gutter` pixels outwards.
+void blitWithGutter(const Image& image, Image& atlas, int x, int y, int gutter) {
+    const std::size_t pitch = atlas.pitch();
+    for (int row = -gutter; row < image.height + gutter; ++row) {
+        const int sy = std::clamp(row, 0, image.height - 1);
+        uint8_t* out = atlas.pixels.data() + static_cast<std::size_t>(y + row) * pitch +
+                       static_cast<std::size_t>(x - gutter) * 4;
+        const uint8_t* in = image.pixelAt(0, sy);
+        for (int c = 0; c < gutter; ++c, out += 4) std::memcpy(out, in, 4);
+        std::memcpy(out, in, image.pitch());
+        out += image.pitch();
+        const uint8_t* last = image.pixelAt(image.width - 1, sy);
+        for (int c = 0; c < gutter; ++c, out += 4) std::memcpy(out, last, 4);
+    }
+}
+
+}  // namespace
 
 TextureCache& TextureCache::shared() {
     static TextureCache cache;
     return cache;
 }
 
-float TextureCache::targetPixelsPerPoint() {
-    Director& director = Director::shared();
-    if (RenderTarget* target = director.getRenderTarget()) return target->pixelsPerPoint();
-    return director.getPointToPixelScale();
+void TextureCache::setOutputScale(float contentScale, float pixelsPerPoint) {
+    contentScale_ = contentScale > 0.0f ? contentScale : 1.0f;
+    pixelsPerPoint_ = pixelsPerPoint > 0.0f ? pixelsPerPoint : 1.0f;
+}
+
+bool TextureCache::isCurrent(const Texture* texture) const {
+    return std::fabs(texture->getPixelsPerPoint() - pixelsPerPoint_) < 1e-4f &&
+           std::fabs(texture->getContentScale() - contentScale_) < 1e-4f;
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& file) const {
@@ -30,41 +65,211 @@ Texture* TextureCache::getTextureForKey(const std::string& file) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-Texture* TextureCache::addImage(const std::string& file) {
-    const float ppp = targetPixelsPerPoint();
-    auto it = textures_.find(file);
-    // A texture made for another output size (a test switching views) is made again.
-    if (it != textures_.end() && std::fabs(it->second->getPixelsPerPoint() - ppp) < 1e-4f) {
-        return it->second.get();
-    }
+namespace {
 
-    std::string path = file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
-    Image image;
-    if (path.empty() || !ImageCodec::shared().decode(path, image)) {
-        if (reportedMissing_.insert(file).second) {
-            ENGINE_LOG(kTag, "cannot load image \"%s\"%s", file.c_str(), path.empty() ? " (not found)" : "");
-        }
-        return nullptr;
-    }
-    ++decodeCount_;
-
-    Size original(static_cast<float>(image.width), static_cast<float>(image.height));
-    float contentScale = Director::shared().getContentScaleFactor();
-    if (contentScale <= 0.0f) contentScale = 1.0f;
+// Decodes a file and shrinks it to `factor` of its size (never enlarges). Safe on any thread.
+bool decodeAndShrink(const std::string& path, float factor, Image& image, int& width, int& height) {
+    if (!ImageCodec::shared().decode(path, image)) return false;
+    width = image.width;
+    height = image.height;
     // Only ever shrink: drawing a small picture larger is the renderer's job, and costs no memory.
-    float factor = ppp / contentScale;
     if (factor < 1.0f) {
         int w = std::max(1, static_cast<int>(std::lround(image.width * factor)));
         int h = std::max(1, static_cast<int>(std::lround(image.height * factor)));
         if (w != image.width || h != image.height) image = ImageResampler::resizeArea(image, w, h);
     }
-    Texture* texture = Texture::create(std::move(image), original, ppp, path);
-    textures_[file] = texture;
-    return texture;
+    return true;
+}
+
+}  // namespace
+
+std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::string>& files) {
+    std::vector<Loaded> loaded;
+    for (const std::string& file : files) {
+        if (std::any_of(loaded.begin(), loaded.end(), [&](const Loaded& l) { return l.file == file; }))
+            continue;
+        Loaded entry;
+        entry.file = file;
+        // Already loaded on its own for this output (preloaded, then packed): copied, not decoded.
+        const Texture* cached = getTextureForKey(file);
+        if (cached && isCurrent(cached) && !cached->isAtlasRegion()) {
+            entry.path = cached->getPath();
+            entry.image = cached->getImage();
+            entry.originalWidth = static_cast<int>(cached->getOriginalPixelSize().width);
+            entry.originalHeight = static_cast<int>(cached->getOriginalPixelSize().height);
+            entry.ok = entry.reused = true;
+        } else {
+            entry.path = file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
+        }
+        loaded.push_back(std::move(entry));
+    }
+    // Several files decode side by side: a screen's pictures then cost about the slowest of them,
+    // not their sum (a font page alone is most of a start).
+    const float factor = pixelsPerPoint_ / contentScale_;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < loaded.size(); i = next++) {
+            Loaded& l = loaded[i];
+            if (l.reused) continue;
+            l.ok = !l.path.empty() &&
+                   decodeAndShrink(l.path, factor, l.image, l.originalWidth, l.originalHeight);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(
+        {loaded.size(), std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back([&] {
+            work();
+            ImageCodec::shared().releaseThreadState();
+        });
+    }
+    work();
+    for (std::thread& worker : workers) worker.join();
+#ifdef __GLIBC__
+    // The workers' heaps keep what the full-size pictures took; hand it back now, not never.
+    if (!workers.empty()) malloc_trim(0);
+#endif
+
+    for (Loaded& l : loaded) {
+        if (l.reused) continue;
+        if (!l.ok) {
+            if (reportedMissing_.insert(l.file).second) {
+                ENGINE_LOG(kTag, "cannot load image \"%s\"%s", l.file.c_str(),
+                           l.path.empty() ? " (not found)" : "");
+            }
+            continue;
+        }
+        ++decodeCount_;
+    }
+    return loaded;
+}
+
+void TextureCache::preload(const std::vector<std::string>& files) {
+    std::vector<std::string> wanted;
+    std::set<std::size_t> staleAtlases;
+    for (const std::string& file : files) {
+        const Texture* cached = getTextureForKey(file);
+        if (cached && isCurrent(cached)) continue;
+        auto group = atlasOf_.find(file);
+        if (group != atlasOf_.end())
+            staleAtlases.insert(group->second);
+        else
+            wanted.push_back(file);
+    }
+    // An atlas made for another output size is made again, whole.
+    for (std::size_t group : staleAtlases) addAtlas(std::vector<std::string>(atlasFiles_[group]));
+    for (Loaded& l : loadAll(wanted)) {
+        if (!l.ok) continue;
+        textures_[l.file] = Texture::create(std::move(l.image), l.original(), pixelsPerPoint_, l.path);
+    }
+}
+
+Texture* TextureCache::addImage(const std::string& file) {
+    auto it = textures_.find(file);
+    if (it != textures_.end() && isCurrent(it->second.get())) return it->second.get();
+    // A texture made for another output size (a test switching views) is made again.
+    preload({file});
+    it = textures_.find(file);
+    return it != textures_.end() && isCurrent(it->second.get()) ? it->second.get() : nullptr;
+}
+
+Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
+    // Files that fail now are no longer part of the atlas.
+    for (const std::string& file : files) atlasOf_.erase(file);
+    std::vector<Loaded> entries = loadAll(files);
+    std::erase_if(entries, [](const Loaded& l) { return !l.ok; });
+
+    // Shelf packing, tallest first, into the narrowest power-of-two square-ish sheet that holds
+    // them. Powers of two keep region edges exact in texture coordinates.
+    const int g = kAtlasGutter;
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[a].image.height > entries[b].image.height;
+    });
+    std::vector<std::size_t> packed;
+    std::vector<std::size_t> alone;
+    long long area = 0;
+    int widest = 0;
+    for (std::size_t i : order) {
+        const Image& image = entries[i].image;
+        if (image.width + 2 * g > kMaxAtlasSide || image.height + 2 * g > kMaxAtlasSide) {
+            alone.push_back(i);
+            continue;
+        }
+        area += static_cast<long long>(image.width + 2 * g) * (image.height + 2 * g);
+        widest = std::max(widest, image.width + 2 * g);
+        packed.push_back(i);
+    }
+    int sheetWidth =
+        nextPowerOfTwo(std::max(widest, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area))))));
+    int sheetHeight = 0;
+    std::vector<std::size_t> placed;
+    for (;;) {
+        int x = 0, y = 0, shelf = 0;
+        placed.clear();
+        for (std::size_t i : packed) {
+            Loaded& e = entries[i];
+            const int w = e.image.width + 2 * g, h = e.image.height + 2 * g;
+            if (x + w > sheetWidth) {
+                y += shelf;
+                x = 0;
+                shelf = 0;
+            }
+            if (y + h > kMaxAtlasSide) break;
+            e.x = x + g;
+            e.y = y + g;
+            x += w;
+            shelf = std::max(shelf, h);
+            placed.push_back(i);
+        }
+        sheetHeight = y + shelf;
+        if (placed.size() == packed.size() || sheetWidth >= kMaxAtlasSide) break;
+        sheetWidth *= 2;
+    }
+    for (std::size_t i = placed.size(); i < packed.size(); ++i) alone.push_back(packed[i]);
+
+    for (std::size_t i : alone) {
+        Loaded& e = entries[i];
+        textures_[e.file] = Texture::create(std::move(e.image), e.original(), pixelsPerPoint_, e.path);
+        atlasOf_.erase(e.file);
+    }
+    if (placed.empty()) return nullptr;
+
+    Image sheet;
+    sheet.width = sheetWidth;
+    sheet.height = nextPowerOfTwo(sheetHeight);
+    sheet.channels = 4;
+    sheet.pixels.assign(sheet.pitch() * static_cast<std::size_t>(sheet.height), 0);
+    for (std::size_t i : placed) {
+        const Loaded& e = entries[i];
+        blitWithGutter(e.image, sheet, e.x, e.y, g);
+    }
+    const Size sheetSize(static_cast<float>(sheet.width), static_cast<float>(sheet.height));
+    Texture* atlas = Texture::create(std::move(sheet), sheetSize, pixelsPerPoint_);
+
+    std::size_t groupIndex = atlasFiles_.size();
+    std::vector<std::string> group;
+    for (std::size_t i : placed) group.push_back(entries[i].file);
+    // The same files asked for again (a new output size) reuse their group's slot.
+    for (std::size_t k = 0; k < atlasFiles_.size(); ++k) {
+        if (atlasFiles_[k] == files) groupIndex = k;
+    }
+    if (groupIndex == atlasFiles_.size()) atlasFiles_.push_back(files);
+    for (std::size_t i : placed) {
+        const Loaded& e = entries[i];
+        textures_[e.file] =
+            Texture::createRegion(atlas, e.x, e.y, e.image.width, e.image.height, e.original(), e.path);
+        atlasOf_[e.file] = groupIndex;
+    }
+    return atlas;
 }
 
 void TextureCache::removeAllTextures() {
     textures_.clear();
+    atlasOf_.clear();
+    atlasFiles_.clear();
     reportedMissing_.clear();
 }
 

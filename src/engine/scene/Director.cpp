@@ -3,6 +3,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/scene/View.h"
@@ -21,10 +22,38 @@ void Director::setView(View* view) {
     if (view) view->retain();
     if (view_) view_->release();
     view_ = view;
+    pushOutputScale();
 }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy) {
     designSize_ = Size(width, height);
+    pushOutputScale();
+}
+
+void Director::setContentScaleFactor(float factor) {
+    contentScale_ = factor;
+    pushOutputScale();
+}
+
+void Director::setRenderTarget(RenderTarget* target) {
+    renderTarget_ = target;
+    pushOutputScale();
+}
+
+void Director::pushOutputScale() {
+    float pixelsPerPoint = getPointToPixelScale();
+    if (renderTarget_) {
+        const int width = renderTarget_->outputPixelWidth();
+        pixelsPerPoint =
+            width > 0 && designSize_.width > 0.0f ? static_cast<float>(width) / designSize_.width : 1.0f;
+        if (renderTarget_->pixelsPerPoint() != pixelsPerPoint)
+            renderTarget_->setPixelsPerPoint(pixelsPerPoint);
+        // A target that decides for itself has the last word.
+        pixelsPerPoint = renderTarget_->pixelsPerPoint();
+    }
+    TextureCache& cache = TextureCache::shared();
+    if (cache.getContentScale() != contentScale_ || cache.getPixelsPerPoint() != pixelsPerPoint)
+        cache.setOutputScale(contentScale_, pixelsPerPoint);
 }
 
 Size Director::getVisibleSize() const {
@@ -89,6 +118,8 @@ void Director::mainLoop(double dt) {
 // [SECTION] Drawing and capture
 
 const DrawList& Director::buildDrawList() {
+    // The output may have changed size since the last frame (a window moved to another screen).
+    pushOutputScale();
     drawList_.clear();
     if (runningScene_) runningScene_->visit(drawList_, VisitState{});
     return drawList_;

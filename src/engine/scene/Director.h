@@ -34,7 +34,9 @@ class Director {
     Vec2 getVisibleOrigin() const { return {0.0f, 0.0f}; }
     // Design points → pixels of the view's frame.
     float getPointToPixelScale() const;
-    void setContentScaleFactor(float factor) { contentScale_ = factor; }
+    // File pixels per design point of the game's images. Pushed, with the output's pixels per
+    // point, into the texture cache and the render target.
+    void setContentScaleFactor(float factor);
     float getContentScaleFactor() const { return contentScale_; }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
@@ -57,7 +59,9 @@ class Director {
     double getTotalTime() const { return totalTime_; }
 
     // [SECTION] Drawing and capture
-    void setRenderTarget(RenderTarget* target) { renderTarget_ = target; }
+    // The target's pixels per point (its output width over the design width) are set here and
+    // kept up to date when the design size, the view or the content scale change.
+    void setRenderTarget(RenderTarget* target);
     RenderTarget* getRenderTarget() const { return renderTarget_; }
     // Captures the next drawn frame into a PNG at `path` and calls back (on the main thread).
     // Without a render target the callback reports failure at the end of the frame.
@@ -76,6 +80,9 @@ class Director {
 
   private:
     Director() = default;
+    // Tells the texture cache and the render target the content scale and the output's pixels
+    // per point; render code never reads the director.
+    void pushOutputScale();
     void stage(const char* name) {
         if (stageObserver_) stageObserver_(name);
     }

@@ -1,9 +1,11 @@
 #include "engine/scene/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/DrawList.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -138,6 +140,7 @@ void Label::setMaxLineWidth(float points) {
 void Label::layout() {
     glyphs_.clear();
     missing_ = 0;
+    pages_.clear();
     const BitmapFont* font = font_.get();
     if (!font || text_.empty()) {
         setContentSize(Size());
@@ -210,9 +213,24 @@ void Label::layout() {
                      static_cast<float>(g->width), static_cast<float>(g->height));
             placed.page = g->page;
             glyphs_.push_back(placed);
+            if (std::none_of(pages_.begin(), pages_.end(), [&](const auto& p) { return p.first == g->page; }))
+                pages_.emplace_back(g->page, font->getPageTexture(g->page));
         }
     }
     setContentSize(Size(static_cast<float>(boxWidth) / scale, boxHeight / scale));
+}
+
+const Texture* Label::pageTexture(int page) {
+    for (auto& [number, texture] : pages_) {
+        if (number != page) continue;
+        const TextureCache& cache = TextureCache::shared();
+        if (texture && (std::fabs(texture->getPixelsPerPoint() - cache.getPixelsPerPoint()) > 1e-4f ||
+                        std::fabs(texture->getContentScale() - cache.getContentScale()) > 1e-4f)) {
+            texture = font_->getPageTexture(page);
+        }
+        return texture.get();
+    }
+    return nullptr;
 }
 
 // [SECTION] Drawing
@@ -227,7 +245,7 @@ void Label::draw(DrawList& list, const AffineTransform& nodeToWorld, uint8_t dis
     for (const PlacedGlyph& g : glyphs_) {
         if (g.page != cachedPage) {
             cachedPage = g.page;
-            texture = font_->getPageTexture(g.page);
+            texture = pageTexture(g.page);
         }
         if (!texture) continue;
         const Size image = texture->getOriginalPixelSize();
@@ -238,16 +256,16 @@ void Label::draw(DrawList& list, const AffineTransform& nodeToWorld, uint8_t dis
         const float v1 = std::clamp(g.source.getMaxY() / image.height, 0.0f, 1.0f);
 
         DrawQuad& quad = list.addQuad();
-        quad.texture = texture;
+        quad.texture = texture->getDrawnTexture();
         quad.corners[0] = nodeToWorld.apply(Vec2(g.box.getMinX(), g.box.getMinY()));
         quad.corners[1] = nodeToWorld.apply(Vec2(g.box.getMaxX(), g.box.getMinY()));
         quad.corners[2] = nodeToWorld.apply(Vec2(g.box.getMaxX(), g.box.getMaxY()));
         quad.corners[3] = nodeToWorld.apply(Vec2(g.box.getMinX(), g.box.getMaxY()));
         // v grows downwards in the image, y upwards on screen.
-        quad.uv[0] = Vec2(u0, v1);
-        quad.uv[1] = Vec2(u1, v1);
-        quad.uv[2] = Vec2(u1, v0);
-        quad.uv[3] = Vec2(u0, v0);
+        quad.uv[0] = texture->atlasUv(u0, v1);
+        quad.uv[1] = texture->atlasUv(u1, v1);
+        quad.uv[2] = texture->atlasUv(u1, v0);
+        quad.uv[3] = texture->atlasUv(u0, v0);
         for (auto& c : quad.colors) c = color;
     }
 }

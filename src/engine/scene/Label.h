@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/BitmapFont.h"
 #include "engine/scene/Node.h"
 
@@ -60,6 +62,9 @@ class Label : public Node {
     };
 
     void layout();
+    // The page's texture: loaded with the layout, so the first frame that shows the text does
+    // not stop to decode the font image; made again if the output size changed since.
+    const Texture* pageTexture(int page);
 
     RefPtr<BitmapFont> font_;
     std::string text_;
@@ -68,6 +73,7 @@ class Label : public Node {
     Vec2 imageOffset_;
     std::vector<PlacedGlyph> glyphs_;
     std::size_t missing_ = 0;
+    std::vector<std::pair<int, RefPtr<Texture>>> pages_;  // pages the glyphs use (null: missing)
 };
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/DrawList.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine {
 
@@ -29,26 +31,84 @@ uint8_t multiply(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 12
 
 }  // namespace
 
-void LayerGradient::draw(DrawList& list, const AffineTransform& nodeToWorld, uint8_t displayedOpacity,
-                         const Color3B& displayedColor) {
-    const Size size = getContentSize();
-    if (size.width <= 0.0f || size.height <= 0.0f || displayedOpacity == 0) return;
-    const Vec2 local[4] = {{0.0f, 0.0f}, {size.width, 0.0f}, {size.width, size.height}, {0.0f, size.height}};
+const Texture* LayerGradient::gradientTexture(const Size& size, float pixelsPerPoint) {
+    const int width = std::max(1, static_cast<int>(std::lround(size.width * pixelsPerPoint)));
+    const int height = std::max(1, static_cast<int>(std::lround(size.height * pixelsPerPoint)));
+    if (texture_ && texture_->getPixelsWide() == width && texture_->getPixelsHigh() == height &&
+        builtStart_ == start_ && builtEnd_ == end_ && builtDirection_ == direction_) {
+        return texture_.get();
+    }
 
     // Each corner's place along the direction, 0 at the first corner it meets, 1 at the last.
+    const Vec2 local[4] = {{0.0f, 0.0f}, {size.width, 0.0f}, {size.width, size.height}, {0.0f, size.height}};
     float along[4];
     for (int i = 0; i < 4; ++i) along[i] = local[i].x * direction_.x + local[i].y * direction_.y;
     const float lo = *std::min_element(along, along + 4);
     const float hi = *std::max_element(along, along + 4);
     const float span = hi - lo;
 
+    // Each pixel takes the colour at its centre, as the quad's corner colours would give it.
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = 4;
+    image.pixels.resize(image.pitch() * static_cast<std::size_t>(height));
+    uint8_t* out = image.pixels.data();
+    for (int py = 0; py < height; ++py) {
+        const float y = size.height * (1.0f - (static_cast<float>(py) + 0.5f) / static_cast<float>(height));
+        uint8_t* row = out;
+        for (int px = 0; px < width; ++px, out += 4) {
+            // Across a row the colour changes only if the direction has a sideways part.
+            if (px > 0 && direction_.x == 0.0f) {
+                std::memcpy(out, row, 4);
+                continue;
+            }
+            const float x = size.width * (static_cast<float>(px) + 0.5f) / static_cast<float>(width);
+            const float t = span > 0.0f ? (x * direction_.x + y * direction_.y - lo) / span : 0.0f;
+            out[0] = mix(start_.r, end_.r, t);
+            out[1] = mix(start_.g, end_.g, t);
+            out[2] = mix(start_.b, end_.b, t);
+            out[3] = mix(start_.a, end_.a, t);
+        }
+    }
+    texture_ = Texture::create(std::move(image), Size(static_cast<float>(width), static_cast<float>(height)),
+                               pixelsPerPoint);
+    builtStart_ = start_;
+    builtEnd_ = end_;
+    builtDirection_ = direction_;
+    return texture_.get();
+}
+
+void LayerGradient::draw(DrawList& list, const AffineTransform& nodeToWorld, uint8_t displayedOpacity,
+                         const Color3B& displayedColor) {
+    const Size size = getContentSize();
+    if (size.width <= 0.0f || size.height <= 0.0f || displayedOpacity == 0) return;
+    const Texture* texture = gradientTexture(size, TextureCache::shared().getPixelsPerPoint());
+
     DrawQuad& quad = list.addQuad();
-    quad.texture = nullptr;
+    quad.texture = texture;
+    quad.corners[0] = nodeToWorld.apply(Vec2(0.0f, 0.0f));
+    quad.corners[1] = nodeToWorld.apply(Vec2(size.width, 0.0f));
+    quad.corners[2] = nodeToWorld.apply(Vec2(size.width, size.height));
+    quad.corners[3] = nodeToWorld.apply(Vec2(0.0f, size.height));
+    // v grows downwards in the picture, y upwards on screen.
+    quad.uv[0] = Vec2(0.0f, 1.0f);
+    quad.uv[1] = Vec2(1.0f, 1.0f);
+    quad.uv[2] = Vec2(1.0f, 0.0f);
+    quad.uv[3] = Vec2(0.0f, 0.0f);
+    const Color4B color(displayedColor, displayedOpacity);
+    for (auto& c : quad.colors) c = color;
+
+    // The same gradient as corner colours, for renderers that blend those faster than they sample.
+    const Vec2 local[4] = {{0.0f, 0.0f}, {size.width, 0.0f}, {size.width, size.height}, {0.0f, size.height}};
+    float along[4];
+    for (int i = 0; i < 4; ++i) along[i] = local[i].x * direction_.x + local[i].y * direction_.y;
+    const float lo = *std::min_element(along, along + 4);
+    const float span = *std::max_element(along, along + 4) - lo;
+    quad.blendsCorners = true;
     for (int i = 0; i < 4; ++i) {
         const float t = span > 0.0f ? (along[i] - lo) / span : 0.0f;
-        quad.corners[i] = nodeToWorld.apply(local[i]);
-        quad.uv[i] = Vec2(0.0f, 0.0f);
-        Color4B& c = quad.colors[i];
+        Color4B& c = quad.cornerColors[i];
         c.r = multiply(mix(start_.r, end_.r, t), displayedColor.r);
         c.g = multiply(mix(start_.g, end_.g, t), displayedColor.g);
         c.b = multiply(mix(start_.b, end_.b, t), displayedColor.b);

@@ -86,18 +86,21 @@ void Sprite::draw(DrawList& list, const AffineTransform& nodeToWorld, uint8_t di
     }
 
     DrawQuad& quad = list.addQuad();
-    quad.texture = texture;
+    // A picture packed in an atlas draws as the atlas, so its neighbours there batch with it.
+    quad.texture = texture->getDrawnTexture();
     quad.corners[0] = nodeToWorld.apply(Vec2(0.0f, 0.0f));
     quad.corners[1] = nodeToWorld.apply(Vec2(size.width, 0.0f));
     quad.corners[2] = nodeToWorld.apply(Vec2(size.width, size.height));
     quad.corners[3] = nodeToWorld.apply(Vec2(0.0f, size.height));
     // v grows downwards in the image, y upwards on screen.
-    quad.uv[0] = Vec2(u0, v1);
-    quad.uv[1] = Vec2(u1, v1);
-    quad.uv[2] = Vec2(u1, v0);
-    quad.uv[3] = Vec2(u0, v0);
+    quad.uv[0] = texture->atlasUv(u0, v1);
+    quad.uv[1] = texture->atlasUv(u1, v1);
+    quad.uv[2] = texture->atlasUv(u1, v0);
+    quad.uv[3] = texture->atlasUv(u0, v0);
     const Color4B color(displayedColor, displayedOpacity);
     for (auto& c : quad.colors) c = color;
+    quad.flat = texture->isSolid();
+    quad.flatColor = texture->getSolidColor();
 }
 
 }  // namespace engine

@@ -82,7 +82,9 @@ bool FileUtils::createDirectory(const std::string& path) const {
 
 bool FileUtils::removeFile(const std::string& path) const {
     std::error_code ec;
-    return fs::remove(path, ec);
+    bool removed = fs::remove(path, ec);
+    if (removed) notifyWritten(path);
+    return removed;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& path) const {
@@ -98,7 +100,10 @@ bool FileUtils::writeStringToFile(const std::string& content, const std::string&
     if (!out) return false;
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();
-    return static_cast<bool>(out);
+    if (!out) return false;
+    out.close();
+    notifyWritten(path);
+    return true;
 }
 
 bool FileUtils::writeStringAtomically(const std::string& content, const std::string& path) const {
@@ -128,6 +133,7 @@ bool FileUtils::writeStringAtomically(const std::string& content, const std::str
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    notifyWritten(path);
     return true;
 }
 

@@ -40,6 +40,11 @@ class FileUtils {
     // are returned as they are if the file exists.
     std::string fullPathForFilename(const std::string& filename) const;
 
+    // Runs after a file was written, replaced or removed through this class, with its path; not
+    // after a failed write. The browser build copies its data folder to persistent storage then.
+    using WriteObserver = std::function<void(const std::string& path)>;
+    void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+
     // Test hook: runs between writing the temporary file and renaming it. Returning false stops
     // the write there, as a crash at that moment would.
     using AtomicWriteHook = std::function<bool(const std::string& tempPath)>;
@@ -50,6 +55,11 @@ class FileUtils {
     std::string writablePath_;
     std::vector<std::string> assetPaths_;
     AtomicWriteHook atomicHook_;
+    WriteObserver writeObserver_;
+
+    void notifyWritten(const std::string& path) const {
+        if (writeObserver_) writeObserver_(path);
+    }
 };
 
 }  // namespace engine

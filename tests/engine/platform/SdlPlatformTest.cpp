@@ -11,6 +11,7 @@
 #include "engine/audio/RecordingSoundEngine.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
@@ -149,6 +150,7 @@ void pushWindowEvent(Uint8 which) {
 class SdlPlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ImageCodec::install(std::make_unique<SdlImageCodec>());
         Director::shared().reset();
         TextureCache::shared().removeAllTextures();
         savedPaths_ = FileUtils::shared().getAssetSearchPaths();
@@ -173,6 +175,7 @@ class SdlPlatformTest : public ::testing::Test {
         TextureCache::shared().removeAllTextures();
         FileUtils::shared().setAssetSearchPaths(savedPaths_);
         Director::shared().setContentScaleFactor(1.0f);
+        ImageCodec::install(nullptr);
     }
 
     testsupport::TempDir dir;

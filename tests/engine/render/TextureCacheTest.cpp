@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "engine/render/ImageResampler.h"
 #include "engine/render/RenderFixture.h"
 #include "engine/scene/Sprite.h"
@@ -38,6 +44,123 @@ TEST_F(TextureCacheTest, ImagesAreNeverEnlargedAtLoad) {
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getPixelsWide(), 4);
     EXPECT_EQ(texture->getContentSize(), Size(4, 4));
+}
+
+TEST_F(TextureCacheTest, AnAtlasHoldsEachPictureAsItWouldBeAloneWithItsEdgesAround) {
+    // Two pictures with a pattern, so a misplaced region or a wrong gutter shows.
+    writePng("a.png", 50, 30, [](int x, int y) { return Color4B(x * 5, y * 8, 100, 255); });
+    writePng("b.png", 40, 40, [](int x, int y) { return Color4B(200, x * 6, y * 6, 128 + x); });
+    TextureCache& cache = TextureCache::shared();
+    const std::size_t decodedBefore = cache.getDecodeCount();
+    Texture* atlas = cache.addAtlas({"a.png", "b.png", "missing.png"});
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(cache.getDecodeCount() - decodedBefore, 2u);
+    EXPECT_EQ(cache.addImage("missing.png"), nullptr);
+
+    struct Alone {
+        const char* file;
+        Image image;
+    };
+    // The same files loaded on their own, for comparison.
+    std::vector<Alone> alone;
+    for (const char* file : {"a.png", "b.png"}) {
+        Image decoded;
+        ASSERT_TRUE(ImageCodec::shared().decode(dir.path() + file, decoded));
+        const int w = static_cast<int>(std::lround(decoded.width * 1.6875f / 5.0f));
+        const int h = static_cast<int>(std::lround(decoded.height * 1.6875f / 5.0f));
+        alone.push_back({file, ImageResampler::resizeArea(decoded, w, h)});
+    }
+    const Image& sheet = atlas->getImage();
+    for (const Alone& picture : alone) {
+        SCOPED_TRACE(picture.file);
+        Texture* region = cache.addImage(picture.file);
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(cache.getDecodeCount() - decodedBefore, 2u);
+        EXPECT_TRUE(region->isAtlasRegion());
+        EXPECT_EQ(region->getDrawnTexture(), atlas);
+        EXPECT_EQ(region->getPixelsWide(), picture.image.width);
+        EXPECT_EQ(region->getPixelsHigh(), picture.image.height);
+        EXPECT_EQ(region->getContentSize(),
+                  Size(picture.file[0] == 'a' ? 10 : 8, picture.file[0] == 'a' ? 6 : 8));
+        // Its corner texels in the atlas, and every pixel of the region and of the gutter.
+        const Vec2 topLeft = region->atlasUv(0, 0), bottomRight = region->atlasUv(1, 1);
+        const int x0 = static_cast<int>(std::lround(topLeft.x * sheet.width));
+        const int y0 = static_cast<int>(std::lround(topLeft.y * sheet.height));
+        EXPECT_EQ(static_cast<int>(std::lround(bottomRight.x * sheet.width)) - x0, picture.image.width);
+        EXPECT_EQ(static_cast<int>(std::lround(bottomRight.y * sheet.height)) - y0, picture.image.height);
+        const int g = TextureCache::kAtlasGutter;
+        ASSERT_GE(x0, g);
+        ASSERT_GE(y0, g);
+        int wrong = 0;
+        for (int y = -g; y < picture.image.height + g; ++y) {
+            for (int x = -g; x < picture.image.width + g; ++x) {
+                const uint8_t* want = picture.image.pixelAt(std::clamp(x, 0, picture.image.width - 1),
+                                                            std::clamp(y, 0, picture.image.height - 1));
+                const uint8_t* got = sheet.pixelAt(x0 + x, y0 + y);
+                if (std::memcmp(want, got, 4) != 0) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // Another output size: the whole atlas is made again for it.
+    Director::shared().setRenderTarget(nullptr);
+    offscreen = std::make_unique<OffscreenPlatform>(1080, 1920);
+    Texture* bigger = cache.addImage("a.png");
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_TRUE(bigger->isAtlasRegion());
+    EXPECT_NE(bigger->getDrawnTexture(), atlas);
+    EXPECT_EQ(bigger->getPixelsWide(), 34);  // 50 x 3.375 / 5
+    EXPECT_EQ(cache.addImage("b.png")->getDrawnTexture(), bigger->getDrawnTexture());
+}
+
+// The streaming resampler against the plain formula: every target pixel the alpha-weighted mean
+// of the source area it covers, for shrinking, enlarging and odd ratios in each direction.
+TEST(ImageResamplerTest, MatchesTheAreaMeanForAnyRatio) {
+    Image source;
+    source.width = 37;
+    source.height = 23;
+    source.channels = 4;
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < source.width; ++x) {
+            source.pixels.insert(
+                source.pixels.end(),
+                {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
+                 static_cast<uint8_t>((x * y) % 256), static_cast<uint8_t>(x % 3 == 0 ? 0 : 60 + y * 8)});
+        }
+    }
+    const int sizes[][2] = {{12, 8}, {5, 23}, {37, 4}, {1, 1}, {50, 30}, {19, 17}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Image out = ImageResampler::resizeArea(source, w, h);
+        const double sx = static_cast<double>(source.width) / w, sy = static_cast<double>(source.height) / h;
+        int worst = 0;
+        for (int ty = 0; ty < h; ++ty) {
+            for (int tx = 0; tx < w; ++tx) {
+                double sum[4] = {0, 0, 0, 0};
+                for (int y = 0; y < source.height; ++y) {
+                    const double oy = std::min<double>((ty + 1) * sy, y + 1) - std::max<double>(ty * sy, y);
+                    if (oy <= 0) continue;
+                    for (int x = 0; x < source.width; ++x) {
+                        const double ox =
+                            std::min<double>((tx + 1) * sx, x + 1) - std::max<double>(tx * sx, x);
+                        if (ox <= 0) continue;
+                        const uint8_t* p = source.pixelAt(x, y);
+                        const double a = p[3] / 255.0, weight = ox * oy / (sx * sy);
+                        for (int c = 0; c < 3; ++c) sum[c] += p[c] * a * weight;
+                        sum[3] += a * 255.0 * weight;
+                    }
+                }
+                const uint8_t* got = out.pixelAt(tx, ty);
+                for (int c = 0; c < 4; ++c) {
+                    const double want = c < 3 ? (sum[3] > 0 ? sum[c] * 255.0 / sum[3] : 0.0) : sum[3];
+                    worst = std::max(worst, static_cast<int>(std::lround(std::fabs(want - got[c]))));
+                }
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
 }
 
 TEST(ImageResamplerTest, AveragesAreaWeightedByAlpha) {

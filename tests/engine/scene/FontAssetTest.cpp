@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sdl/SdlImageCodec.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/BitmapFont.h"
 #include "engine/scene/Director.h"
@@ -22,6 +24,7 @@ class FontAssetTest : public ::testing::Test {
         if (!FileUtils::shared().isFileExist(fontPath_)) {
             GTEST_SKIP() << "the assets are not built yet (" << fontPath_ << "); build numora_assets";
         }
+        ImageCodec::install(std::make_unique<SdlImageCodec>());
         Director::shared().reset();
         Director::shared().setContentScaleFactor(5.0f);
         BitmapFont::purgeCache();
@@ -32,6 +35,7 @@ class FontAssetTest : public ::testing::Test {
         BitmapFont::purgeCache();
         TextureCache::shared().removeAllTextures();
         Director::shared().setContentScaleFactor(1.0f);
+        ImageCodec::install(nullptr);
     }
     std::string fontPath_;
 };

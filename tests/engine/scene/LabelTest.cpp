@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/RenderFixture.h"
@@ -43,6 +44,7 @@ void writeWhitePage(const std::string& path) {
 class LabelTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ImageCodec::install(std::make_unique<SdlImageCodec>());
         Director::shared().reset();
         Director::shared().setContentScaleFactor(5.0f);
         BitmapFont::purgeCache();
@@ -55,6 +57,7 @@ class LabelTest : public ::testing::Test {
         BitmapFont::purgeCache();
         TextureCache::shared().removeAllTextures();
         Director::shared().setContentScaleFactor(1.0f);
+        ImageCodec::install(nullptr);
     }
     std::string fontPath() const { return dir.path() + "test.fnt"; }
     Label* make(const std::string& text, TextHAlignment align = TextHAlignment::LEFT, int maxWidth = 0) {

@@ -14,7 +14,16 @@ class LayerGradientTest : public ::testing::Test {
     void TearDown() override { Director::shared().reset(); }
 };
 
-// Corners in draw-list order: bottom-left, bottom-right, top-right, top-left.
+// The colour of the gradient's picture at a corner of the layer, in draw-list order: bottom-left,
+// bottom-right, top-right, top-left.
+Color4B cornerPixel(const Texture* texture, int corner) {
+    const Image& image = texture->getImage();
+    const int x = corner == 1 || corner == 2 ? image.width - 1 : 0;
+    const int y = corner == 0 || corner == 1 ? image.height - 1 : 0;
+    const uint8_t* p = image.pixelAt(x, y);
+    return Color4B(p[0], p[1], p[2], p[3]);
+}
+
 TEST_F(LayerGradientTest, CornerColoursFollowTheDirection) {
     const Color4B s(215, 215, 215, 255), e(247, 247, 247, 255);
     const Color4B mid(231, 231, 231, 255);
@@ -40,9 +49,47 @@ TEST_F(LayerGradientTest, CornerColoursFollowTheDirection) {
         layer->visit(list, VisitState{});
         ASSERT_EQ(list.quads.size(), 1u);
         const DrawQuad& q = list.quads[0];
-        EXPECT_EQ(q.texture, nullptr);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(q.colors[i], c.corners[i]) << "corner " << i;
+        ASSERT_NE(q.texture, nullptr);
+        EXPECT_EQ(q.texture, layer->getGradientTexture());
+        // The corner pixels' centres lie half a pixel inside: within one step of the corner colour.
+        // The same gradient as corner colours, for a renderer that draws it untextured: exact.
+        ASSERT_TRUE(q.blendsCorners);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_PRED3(testsupport::near, cornerPixel(q.texture, i), c.corners[i], 1) << "corner " << i;
+            EXPECT_EQ(q.colors[i], Color4B(255, 255, 255, 255)) << "corner " << i;
+            EXPECT_EQ(q.cornerColors[i], c.corners[i]) << "corner " << i;
+        }
     }
+}
+
+TEST_F(LayerGradientTest, ThePictureIsMadeOnceAndAgainWhenTheLayerChanges) {
+    LayerGradient* layer = LayerGradient::create(Color4B(0, 0, 0, 255), Color4B(255, 255, 255, 255));
+    layer->setContentSize(Size(40, 30));
+    DrawList list;
+    layer->visit(list, VisitState{});
+    const Texture* first = layer->getGradientTexture();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getPixelsWide(), 40);
+    EXPECT_EQ(first->getPixelsHigh(), 30);
+    EXPECT_TRUE(first->isOpaque());
+    list.clear();
+    layer->visit(list, VisitState{});
+    EXPECT_EQ(layer->getGradientTexture(), first);
+
+    layer->setEndColor(Color4B(255, 0, 0, 128));
+    list.clear();
+    layer->visit(list, VisitState{});
+    ASSERT_NE(layer->getGradientTexture(), first);
+    EXPECT_FALSE(layer->getGradientTexture()->isOpaque());
+    // The direction is down by default: the end colour is at the bottom.
+    EXPECT_PRED3(testsupport::near, cornerPixel(layer->getGradientTexture(), 0), Color4B(255, 0, 0, 128), 5);
+
+    const Texture* recoloured = layer->getGradientTexture();
+    layer->setContentSize(Size(50, 30));
+    list.clear();
+    layer->visit(list, VisitState{});
+    ASSERT_NE(layer->getGradientTexture(), recoloured);
+    EXPECT_EQ(layer->getGradientTexture()->getPixelsWide(), 50);
 }
 
 TEST_F(LayerGradientTest, CoversTheVisibleAreaAndFadesWithOpacity) {
@@ -55,8 +102,12 @@ TEST_F(LayerGradientTest, CoversTheVisibleAreaAndFadesWithOpacity) {
     layer->visit(list, VisitState{});
     ASSERT_EQ(list.quads.size(), 1u);
     EXPECT_TRUE(list.quads[0].corners[2].equalsApprox({320, 480}));
-    EXPECT_EQ(list.quads[0].colors[0].a, 100);  // 200 x 128 / 255
-    EXPECT_EQ(list.quads[0].colors[2].a, 128);
+    // The layer's opacity tints the quad; the colours' own alpha is in the picture.
+    for (const Color4B& c : list.quads[0].colors) EXPECT_EQ(c.a, 128);
+    EXPECT_EQ(list.quads[0].cornerColors[0].a, 100);  // 200 x 128 / 255
+    EXPECT_EQ(list.quads[0].cornerColors[2].a, 128);
+    EXPECT_NEAR(cornerPixel(list.quads[0].texture, 0).a, 200, 1);
+    EXPECT_EQ(cornerPixel(list.quads[0].texture, 2).a, 255);
 }
 
 class LayerGradientRenderTest : public rendertest::RenderTest {};

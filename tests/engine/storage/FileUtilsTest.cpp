@@ -3,6 +3,9 @@
 #include "engine/storage/FileUtils.h"
 #include "support/TempDir.h"
 
+#include <string>
+#include <vector>
+
 using namespace engine;
 
 TEST(FileUtils, WritablePathAlwaysEndsWithASeparator) {
@@ -47,4 +50,31 @@ TEST(FileUtils, AssetLookupSearchesFoldersInOrder) {
     EXPECT_EQ(files.fullPathForFilename("both.png"), first.path() + "both.png");
     EXPECT_EQ(files.fullPathForFilename("missing.png"), "");
     files.setAssetSearchPaths(saved);
+}
+
+// The browser build saves its persistent storage after each write it hears of: every write that
+// reached the disk is reported once with its path, and nothing that failed is.
+TEST(FileUtils, WriteObserverHearsEachCompletedWriteOnly) {
+    testsupport::TempDir dir;
+    auto& files = FileUtils::shared();
+    std::vector<std::string> heard;
+    files.setWriteObserver([&heard](const std::string& path) { heard.push_back(path); });
+
+    const std::string plain = dir.path() + "plain.txt";
+    const std::string atomic = dir.path() + "atomic.json";
+    const std::string missing = dir.path() + "missing/dir/file";
+    EXPECT_TRUE(files.writeStringToFile("1", plain));
+    EXPECT_TRUE(files.writeStringAtomically("{}", atomic));
+    EXPECT_FALSE(files.writeStringToFile("x", missing));
+    EXPECT_FALSE(files.writeStringAtomically("x", missing));
+    // A write stopped between the temporary file and the rename never replaced anything.
+    files.setAtomicWriteHookForTesting([](const std::string&) { return false; });
+    EXPECT_FALSE(files.writeStringAtomically("lost", atomic));
+    files.setAtomicWriteHookForTesting(nullptr);
+    EXPECT_TRUE(files.removeFile(plain));
+    EXPECT_FALSE(files.removeFile(plain));
+
+    files.setWriteObserver(nullptr);
+    EXPECT_TRUE(files.writeStringToFile("2", plain));
+    EXPECT_EQ(heard, (std::vector<std::string>{plain, atomic, plain}));
 }

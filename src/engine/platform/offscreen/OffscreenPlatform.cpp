@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/View.h"
@@ -25,6 +27,11 @@ OffscreenPlatform::OffscreenPlatform(int width, int height, const std::string& v
         ENGINE_LOG(kTag, "cannot make a %dx%d offscreen renderer: %s", width_, height_, SDL_GetError());
         return;
     }
+    // Images are read with SDL2_image unless the caller installed a codec of its own.
+    if (!ImageCodec::isInstalled()) {
+        ImageCodec::install(std::make_unique<SdlImageCodec>());
+        installedCodec_ = true;
+    }
     target_ = std::make_unique<SdlRenderTarget>(renderer_, SdlRenderTarget::Mode::ON_DEMAND);
     Director& director = Director::shared();
     director.setView(View::create(viewName, Size(static_cast<float>(width_), static_cast<float>(height_))));
@@ -35,6 +42,8 @@ OffscreenPlatform::~OffscreenPlatform() {
     Director& director = Director::shared();
     if (target_ && director.getRenderTarget() == target_.get()) director.setRenderTarget(nullptr);
     target_.reset();
+    // After the target: its capture queue used the codec.
+    if (installedCodec_) ImageCodec::install(nullptr);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }

@@ -16,7 +16,8 @@ class Application;
 class SdlRenderTarget;
 
 // The game without a window: the window's renderer drawing into a surface in memory. It installs
-// a view of its pixel size and itself as the director's render target; the caller steps frames
+// a view of its pixel size and itself as the director's render target (and the SDL2_image codec
+// when none is installed); the caller steps frames
 // (Director::stepFrame). A frame is drawn only when a capture asks for one (or renderNow()), so
 // logic never waits on drawing. Needs no display and no audio device.
 class OffscreenPlatform {
@@ -59,6 +60,7 @@ class OffscreenPlatform {
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderTarget> target_;
+    bool installedCodec_ = false;
 };
 
 }  // namespace engine

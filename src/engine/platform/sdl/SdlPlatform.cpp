@@ -10,8 +10,10 @@
 #include "engine/audio/SoundEngine.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/platform/sdl/SdlSoundEngine.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/View.h"
@@ -60,10 +62,17 @@ bool SdlPlatform::open(const Options& options) {
         std::fprintf(stderr, "numora: cannot open a window (%s)\n", SDL_GetError());
         return false;
     }
+    // SDL's software renderer draws into the window's surface, which SDL would show through a
+    // GL texture of its own by default: a second copy of every frame, and a GL context's memory,
+    // for nothing. Shown directly it is cheaper, unless the user asked otherwise.
+    const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (options.softwareRenderer || (renderDriver && SDL_strcasecmp(renderDriver, "software") == 0))
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!options.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) {
         if (!options.softwareRenderer)
             ENGINE_LOG(kTag, "no GPU renderer (%s); drawing in software", SDL_GetError());
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) {
@@ -73,6 +82,11 @@ bool SdlPlatform::open(const Options& options) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) ENGINE_LOG(kTag, "renderer: %s", info.name);
 
+    // Images are read with SDL2_image unless the caller installed a codec of its own.
+    if (!ImageCodec::isInstalled()) {
+        ImageCodec::install(std::make_unique<SdlImageCodec>());
+        installedCodec_ = true;
+    }
     target_ = std::make_unique<SdlRenderTarget>(renderer_, SdlRenderTarget::Mode::EVERY_FRAME);
     int pw = w, ph = h;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
@@ -86,6 +100,9 @@ void SdlPlatform::close() {
     Director& director = Director::shared();
     if (target_ && director.getRenderTarget() == target_.get()) director.setRenderTarget(nullptr);
     target_.reset();
+    // After the target: its capture queue used the codec.
+    if (installedCodec_) ImageCodec::install(nullptr);
+    installedCodec_ = false;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -97,59 +114,87 @@ void SdlPlatform::close() {
 // [SECTION] Frame loop
 
 int SdlPlatform::run(Application& app, const Options& options) {
-    quitRequested_ = false;
-    if (!open(options)) {
-        close();
-        return 1;
-    }
-    const bool installSound = options.sound;
-    if (installSound) SoundEngine::install(std::make_unique<SdlSoundEngine>());
-
-    app.initContextAttributes();
-    if (!app.applicationDidFinishLaunching()) {
-        std::fprintf(stderr, "numora: the game did not start\n");
-        Director::shared().reset();
-        if (installSound) SoundEngine::install(nullptr);
-        close();
-        return 1;
-    }
-
+    if (int status = begin(app, options); status != 0) return status;
     using Clock = std::chrono::steady_clock;
     Director& director = Director::shared();
     auto nextFrame = Clock::now();
-    long frame = 0;
-    while (!quitRequested_) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handleEvent(event, app);
-        if (quitRequested_) break;
-
-        // Logic steps a fixed interval each frame, whatever the wall clock did.
-        const double interval = director.getAnimationInterval();
-        director.mainLoop(interval);
-        ++frame;
-        if (options.afterFrame) options.afterFrame(frame);
-        if (options.frameLimit > 0 && frame >= options.frameLimit) break;
-
-        if (inBackground_ || !director.isAnimating()) {
+    while (runFrame()) {
+        if (isIdle()) {
             // Nothing moves: sleep on the event queue instead of spinning.
             SDL_WaitEventTimeout(nullptr, 100);
             nextFrame = Clock::now();
             continue;
         }
+        // Logic steps a fixed interval each frame, whatever the wall clock did; the loop only
+        // paces frames to that interval.
+        const double interval = director.getAnimationInterval();
         nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
         auto now = Clock::now();
         // Far behind (a stall, a debugger): start afresh rather than rush through missed frames.
         if (now - nextFrame > std::chrono::milliseconds(250)) nextFrame = now;
         std::this_thread::sleep_until(nextFrame);
     }
-
-    // Leaving is like the phone sending the app away: the game gets its background hook first.
-    if (!inBackground_) app.applicationDidEnterBackground();
-    target_->waitForCaptures();
-    director.reset();
-    if (installSound) SoundEngine::install(nullptr);
-    close();
+    end();
     return 0;
+}
+
+int SdlPlatform::begin(Application& app, const Options& options) {
+    quitRequested_ = false;
+    frame_ = 0;
+    options_ = options;
+    if (!open(options)) {
+        close();
+        return 1;
+    }
+    installedSound_ = options.sound;
+    if (installedSound_) SoundEngine::install(std::make_unique<SdlSoundEngine>());
+
+    app.initContextAttributes();
+    if (!app.applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "numora: the game did not start\n");
+        Director::shared().reset();
+        if (installedSound_) SoundEngine::install(nullptr);
+        installedSound_ = false;
+        close();
+        return 1;
+    }
+    app_ = &app;
+    return 0;
+}
+
+bool SdlPlatform::runFrame() {
+    if (!app_ || quitRequested_) return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event, *app_);
+    if (quitRequested_) return false;
+
+    Director& director = Director::shared();
+    director.mainLoop(director.getAnimationInterval());
+    ++frame_;
+    if (options_.afterFrame) options_.afterFrame(frame_);
+    return !(options_.frameLimit > 0 && frame_ >= options_.frameLimit) && !quitRequested_;
+}
+
+void SdlPlatform::sendToBackground() {
+    if (app_) enterBackground(*app_);
+}
+
+void SdlPlatform::bringToForeground() {
+    if (app_) enterForeground(*app_);
+}
+
+bool SdlPlatform::isIdle() const { return inBackground_ || !Director::shared().isAnimating(); }
+
+void SdlPlatform::end() {
+    if (!app_) return;
+    // Leaving is like the phone sending the app away: the game gets its background hook first.
+    if (!inBackground_) app_->applicationDidEnterBackground();
+    target_->waitForCaptures();
+    Director::shared().reset();
+    if (installedSound_) SoundEngine::install(nullptr);
+    installedSound_ = false;
+    app_ = nullptr;
+    close();
 }
 
 // [SECTION] Events
@@ -251,9 +296,11 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
             switch (event.key.keysym.sym) {
                 case SDLK_ESCAPE:
                 case SDLK_AC_BACK:
+                    ENGINE_LOG(kTag, "back key released");
                     dispatcher.queueKeyReleased(KeyCode::BACK);
                     break;
                 case SDLK_BACKSPACE:
+                    ENGINE_LOG(kTag, "backspace released");
                     dispatcher.queueKeyReleased(KeyCode::BACKSPACE);
                     break;
                 case SDLK_RETURN:

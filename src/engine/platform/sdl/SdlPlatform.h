@@ -50,6 +50,20 @@ class SdlPlatform {
     // Asks the loop to end after the current frame.
     void quit() { quitRequested_ = true; }
 
+    // run() in pieces, for a host that owns the frame loop (the browser calls back once per
+    // animation frame). begin() opens and launches as run() does (0, or run()'s failure status);
+    // runFrame() handles the waiting events and steps one frame, false once the loop should end
+    // (closed, quit(), frame limit); end() leaves as run() does. `app` must outlive end().
+    int begin(Application& app, const Options& options);
+    bool runFrame();
+    void end();
+    // Nothing moves (in the background, or animation stopped): a loop may sleep on events.
+    bool isIdle() const;
+    // The host says the game went out of sight or came back (the browser hid the page): the
+    // application's background hooks run as for a minimised window. Between begin() and end().
+    void sendToBackground();
+    void bringToForeground();
+
   private:
     bool open(const Options& options);
     void close();
@@ -62,7 +76,12 @@ class SdlPlatform {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderTarget> target_;
+    Application* app_ = nullptr;  // between begin() and end()
+    Options options_;
+    long frame_ = 0;
+    bool installedSound_ = false;
     bool ownsVideo_ = false;
+    bool installedCodec_ = false;
     bool quitRequested_ = false;
     bool inBackground_ = false;
     bool mouseDown_ = false;

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include "engine/render/ImageCodec.h"
-#include "engine/scene/Director.h"
 
 namespace engine {
 
@@ -14,12 +13,10 @@ bool SdlRenderTarget::wantsFrame() const {
     return mode_ == Mode::EVERY_FRAME || drawRequested_ || captures_.hasRequests();
 }
 
-float SdlRenderTarget::pixelsPerPoint() const {
+int SdlRenderTarget::outputPixelWidth() const {
     int width = 0, height = 0;
     renderer_.outputSize(width, height);
-    float design = Director::shared().getDesignResolutionSize().width;
-    if (width <= 0 || design <= 0.0f) return 1.0f;
-    return static_cast<float>(width) / design;
+    return width;
 }
 
 void SdlRenderTarget::drawFrame(const DrawList& list) {

@@ -29,8 +29,8 @@ class SdlRenderTarget : public RenderTarget {
     void drawFrame(const DrawList& list) override;
     void requestCapture(const std::string& path, CaptureCallback callback) override;
     void finishPendingCaptures() override;
-    // Output pixels across the design width.
-    float pixelsPerPoint() const override;
+    // The renderer's output width; the director turns it into pixels per point.
+    int outputPixelWidth() const override;
 
     // On demand only: the next stepped frame is drawn even without a capture.
     void drawNextFrame() { drawRequested_ = true; }

@@ -14,12 +14,81 @@
 namespace engine {
 
 namespace {
+
 constexpr const char* kTag = "render";
+
+bool wholeTexel(float uv, int size) {
+    const float texel = uv * static_cast<float>(size);
+    return std::fabs(texel - std::round(texel)) < 1e-3f;
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+}  // namespace
+
+// Whether the software renderer's rectangle copy draws `quad` as its triangles would: an
+// axis-aligned quad of one colour, upright (top-left corner at the top left), inside the output
+// and its clip rectangle (the copy clips by shrinking the source rectangle, which a picture of
+// a pixel or two cannot survive), reading whole texels (the copy reads an integer rectangle).
+const DrawQuad& SdlRenderer::untextured(const DrawQuad& quad, DrawQuad& out) {
+    out = quad;
+    out.texture = nullptr;
+    out.flat = false;
+    out.blendsCorners = false;
+    if (quad.blendsCorners) {
+        for (int i = 0; i < 4; ++i) out.colors[i] = quad.cornerColors[i];
+        return out;
+    }
+    auto times = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+    for (Color4B& c : out.colors) {
+        c = Color4B(times(c.r, quad.flatColor.r), times(c.g, quad.flatColor.g), times(c.b, quad.flatColor.b),
+                    times(c.a, quad.flatColor.a));
+    }
+    return out;
+}
+
+bool SdlRenderer::copiesExactly(const DrawQuad& quad, const SDL_Vertex* v, const Texture* texture,
+                                const PixelRect* clip, int width, int height) {
+    if (v[0].position.x != v[3].position.x || v[1].position.x != v[2].position.x ||
+        v[0].position.y != v[1].position.y || v[2].position.y != v[3].position.y)
+        return false;
+    const float left = std::round(v[3].position.x), top = std::round(v[3].position.y);
+    const float right = std::round(v[1].position.x), bottom = std::round(v[1].position.y);
+    if (!(left < right && top < bottom)) return false;
+    if (left < 0.0f || top < 0.0f || right > static_cast<float>(width) || bottom > static_cast<float>(height))
+        return false;
+    if (clip &&
+        (left < static_cast<float>(clip->x) || top < static_cast<float>(clip->y) ||
+         right > static_cast<float>(clip->x + clip->w) || bottom > static_cast<float>(clip->y + clip->h)))
+        return false;
+    for (int i = 1; i < 4; ++i) {
+        if (!(quad.colors[i] == quad.colors[0])) return false;
+    }
+    if (texture) {
+        const int tw = texture->getPixelsWide(), th = texture->getPixelsHigh();
+        if (quad.uv[3].x > quad.uv[1].x || quad.uv[3].y > quad.uv[1].y) return false;
+        if (!wholeTexel(quad.uv[3].x, tw) || !wholeTexel(quad.uv[1].x, tw) || !wholeTexel(quad.uv[3].y, th) ||
+            !wholeTexel(quad.uv[1].y, th))
+            return false;
+        if (quad.uv[0].x != quad.uv[3].x || quad.uv[2].x != quad.uv[1].x || quad.uv[0].y != quad.uv[1].y ||
+            quad.uv[2].y != quad.uv[3].y)
+            return false;
+    }
+    return true;
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
+    : renderer_(renderer), textureFormat_(SDL_PIXELFORMAT_RGBA32) {
     // Untextured geometry blends with the draw blend mode; without it alpha would be written raw.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // Textures in the renderer's own pixel order copy without a conversion per pixel (the
+    // software renderer blits them; GL takes them as they are).
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888)
+                textureFormat_ = SDL_PIXELFORMAT_ARGB8888;
+        }
+    }
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -42,13 +111,21 @@ void SdlRenderer::releaseHandle(void* owner, void* handle, const Texture* textur
 SDL_Texture* SdlRenderer::upload(const Texture* texture) {
     const Image& image = texture->getImage();
     if (image.empty() || image.channels != 4) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       image.width, image.height);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (!t) {
         ENGINE_LOG(kTag, "cannot create a %dx%d texture: %s", image.width, image.height, SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(t, nullptr, image.pixels.data(), static_cast<int>(image.pitch()));
+    if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
+        SDL_UpdateTexture(t, nullptr, image.pixels.data(), static_cast<int>(image.pitch()));
+    } else {
+        std::vector<uint8_t> converted(image.pixels.size());
+        SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(),
+                          static_cast<int>(image.pitch()), textureFormat_, converted.data(),
+                          static_cast<int>(image.pitch()));
+        SDL_UpdateTexture(t, nullptr, converted.data(), static_cast<int>(image.pitch()));
+    }
     // Straight alpha, as PNGs decode.
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -81,8 +158,10 @@ void SdlRenderer::outputSize(int& width, int& height) const {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
 }
 
-void SdlRenderer::flush(SDL_Texture* texture, int clip) {
+void SdlRenderer::flush(SDL_Texture* texture, int clip, bool opaque) {
     if (batchQuads_ == 0) return;
+    // Opaque pictures drawn at full opacity are copied, not blended.
+    if (texture) SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (clip != currentClip_) {
         if (clip < 0) {
             SDL_RenderSetClipRect(renderer_, nullptr);
@@ -135,32 +214,32 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
             capacityQuads_ = 0;
             return;
         }
-        // Indices never change: two triangles a quad, corners 0-1-2 and 0-2-3.
-        for (std::size_t q = 0; q < capacityQuads_; ++q) {
-            int base = static_cast<int>(q * 4);
-            int* idx = indices_ + q * 6;
-            idx[0] = base;
-            idx[1] = base + 1;
-            idx[2] = base + 2;
-            idx[3] = base;
-            idx[4] = base + 2;
-            idx[5] = base + 3;
-        }
     }
 
     SDL_Texture* batchTexture = nullptr;
     const Texture* batchSource = nullptr;
     int batchClip = -1;
+    bool batchOpaque = false;
     batchQuads_ = 0;
-    for (const DrawQuad& quad : list.quads) {
-        if (quad.clip >= 0 && clips_[static_cast<std::size_t>(quad.clip)].w <= 0) continue;
-        if (batchQuads_ > 0 && (quad.texture != batchSource || quad.clip != batchClip)) {
-            flush(batchTexture, batchClip);
+    auto clip = [this](int index) { return index < 0 ? nullptr : &clips_[static_cast<std::size_t>(index)]; };
+    for (const DrawQuad& listed : list.quads) {
+        if (listed.clip >= 0 && clips_[static_cast<std::size_t>(listed.clip)].w <= 0) continue;
+        // The software renderer fills a triangle several times faster than it samples one, so a
+        // quad of one colour of texture (confetti from a white dot) is drawn as that colour; it
+        // copies a picture faster than it blends colours across it, a GPU the other way round.
+        const bool fill = software_ ? listed.flat : listed.blendsCorners;
+        const DrawQuad& quad = fill ? untextured(listed, flatQuad_) : listed;
+        const bool opaque = quad.texture && quad.texture->isOpaque() && quad.colors[0].a == 255 &&
+                            quad.colors[1].a == 255 && quad.colors[2].a == 255 && quad.colors[3].a == 255;
+        if (batchQuads_ > 0 &&
+            (quad.texture != batchSource || quad.clip != batchClip || opaque != batchOpaque)) {
+            flush(batchTexture, batchClip, batchOpaque);
         }
         if (batchQuads_ == 0) {
             batchSource = quad.texture;
             batchTexture = quad.texture ? textureFor(quad.texture) : nullptr;
             batchClip = quad.clip;
+            batchOpaque = opaque;
         }
         // A texture that could not be uploaded draws nothing rather than a solid block.
         if (quad.texture && !batchTexture) continue;
@@ -172,10 +251,28 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
             v[i].tex_coord.x = quad.uv[i].x;
             v[i].tex_coord.y = quad.uv[i].y;
         }
+        int* idx = indices_ + batchQuads_ * 6;
+        const int base = static_cast<int>(batchQuads_ * 4);
+        if (software_ && copiesExactly(quad, v, batchSource, clip(quad.clip), width, height)) {
+            // The software renderer copies a rectangle whose two triangles share the diagonal from
+            // the top-left corner (3) to the bottom-right one (1), instead of rasterising them.
+            // It cuts the edges down to whole pixels, where the triangles would cover every pixel
+            // whose centre lies inside: rounding them first covers the same pixels either way.
+            for (int i = 0; i < 4; ++i) {
+                v[i].position.x = std::round(v[i].position.x);
+                v[i].position.y = std::round(v[i].position.y);
+            }
+            const int order[6] = {3, 0, 1, 3, 1, 2};
+            for (int i = 0; i < 6; ++i) idx[i] = base + order[i];
+        } else {
+            // Any other split keeps the software renderer on its triangle path.
+            const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int i = 0; i < 6; ++i) idx[i] = base + order[i];
+        }
         ++batchQuads_;
         ++stats_.quads;
     }
-    flush(batchTexture, batchClip);
+    flush(batchTexture, batchClip, batchOpaque);
     SDL_RenderSetClipRect(renderer_, nullptr);
     currentClip_ = -1;
 }

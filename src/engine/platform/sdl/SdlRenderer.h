@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "engine/base/Color.h"
 #include "engine/base/Ref.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Image.h"
 
 struct SDL_Renderer;
@@ -19,8 +21,9 @@ class DrawList;
 class Texture;
 
 // Draws a DrawList with an SDL_Renderer: the one drawing path of the window and of the offscreen
-// surface. Consecutive quads with the same texture and clip rectangle go out as one
-// SDL_RenderGeometry call. Textures are uploaded once per renderer, on first use.
+// surface. Consecutive quads with the same texture, clip rectangle and blending go out as one
+// SDL_RenderGeometry call (pictures packed in one atlas count as one texture). Textures are uploaded once per
+// renderer, on first use.
 class SdlRenderer {
   public:
     struct Stats {
@@ -50,10 +53,17 @@ class SdlRenderer {
   private:
     SDL_Texture* textureFor(const Texture* texture);
     SDL_Texture* upload(const Texture* texture);
-    void flush(SDL_Texture* texture, int clip);
+    void flush(SDL_Texture* texture, int clip, bool opaque);
     static void releaseHandle(void* owner, void* handle, const Texture* texture);
+    struct PixelRect;
+    static const DrawQuad& untextured(const DrawQuad& quad, DrawQuad& out);
+    static bool copiesExactly(const DrawQuad& quad, const SDL_Vertex* v, const Texture* texture,
+                              const PixelRect* clip, int width, int height);
 
     SDL_Renderer* renderer_;
+    std::uint32_t textureFormat_;
+    bool software_ = false;
+    DrawQuad flatQuad_;
     Stats stats_;
     // Textures whose slot holds our copy.
     std::set<const Texture*> uploaded_;

@@ -155,6 +155,7 @@ SoundEngine::EffectId SdlSoundEngine::playEffect(const std::string& file, bool l
         ENGINE_LOG(kTag, "cannot play \"%s\" (%s)", file.c_str(), Mix_GetError());
         return 0;
     }
+    ENGINE_LOG(kTag, "playing \"%s\" on channel %d", file.c_str(), channel);
     EffectId id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
     channels_[static_cast<std::size_t>(channel)] = Channel{id, gain};

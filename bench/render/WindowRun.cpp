@@ -1,0 +1,145 @@
+// A measured run in a real window: the game (its application object, as the program runs it)
+// or, with --plain, a plain SDL program that loads the same image files with SDL2_image and draws
+// a board of the same pictures each frame. Prints the time from main() to the first presented
+// frame, the frame intervals over the run (median and worst, paced at 60 a second) and the peak
+// resident memory. Run it under a display (Xvfb); SDL_RENDER_DRIVER=software for the software
+// renderer.
+//   bench_window [--plain] [--frames N]
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/storage/FileUtils.h"
+#include "screens/NumoraApplication.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point gStart = Clock::now();
+
+double msSinceStart(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - gStart).count();
+}
+
+void report(const char* what, const std::vector<Clock::time_point>& frames) {
+    if (frames.empty()) {
+        std::printf("%s: no frame\n", what);
+        return;
+    }
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        intervals.push_back(std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
+    std::vector<double> sorted = intervals;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    const double worst = sorted.empty() ? 0.0 : sorted.back();
+    const std::size_t worstAt =
+        intervals.empty() ? 0
+                          : static_cast<std::size_t>(std::max_element(intervals.begin(), intervals.end()) -
+                                                     intervals.begin()) +
+                                1;
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "%s: first frame presented %.1f ms after start; %zu frames, interval median %.2f ms, worst %.2f ms "
+        "(%.2f x median, before frame %zu); peak resident %.1f MB\n",
+        what, msSinceStart(frames.front()), frames.size(), median, worst, median > 0 ? worst / median : 0.0,
+        worstAt, static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
+int runGame(long frames) {
+    engine::FileUtils::shared().setAssetSearchPaths({NUMORA_BENCH_ASSETS_DIR});
+    // A fresh data folder: a first start, and nothing written where the player's game is.
+    char folder[] = "/tmp/numora-bench-window-XXXXXX";
+    if (!::mkdtemp(folder)) return 1;
+    engine::FileUtils::shared().setWritablePath(std::string(folder) + "/");
+    numora::NumoraApplication app;
+    engine::SdlPlatform platform;
+    engine::SdlPlatform::Options options;
+    options.windowWidth = 540;
+    options.windowHeight = 960;
+    options.sound = false;
+    options.frameLimit = frames;
+    std::vector<Clock::time_point> times;
+    times.reserve(static_cast<std::size_t>(frames));
+    options.afterFrame = [&](long) { times.push_back(Clock::now()); };
+    const int result = platform.run(app, options);
+    report("engine", times);
+    std::filesystem::remove_all(folder);
+    return result;
+}
+
+// The plain program: the same files, loaded whole, drawn as textures scaled by the GPU (or SDL's
+// software renderer), paced the same way.
+int runPlain(long frames) {
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* window =
+        SDL_CreateWindow("plain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!renderer) return 1;
+    auto load = [&](const char* file) {
+        SDL_Texture* t = IMG_LoadTexture(renderer, (std::string(NUMORA_BENCH_ASSETS_DIR) + file).c_str());
+        if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    };
+    SDL_Texture* tile = load("tile_rounded.png");
+    SDL_Texture* title = load("numora.png");
+    SDL_Texture* button = load("button_new_game.png");
+    SDL_Texture* font = load("Helvetica_Neue_Bold.png");
+    std::vector<Clock::time_point> times;
+    auto next = Clock::now();
+    for (long frame = 0; frame < frames; ++frame) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        SDL_SetRenderDrawColor(renderer, 230, 230, 230, 255);
+        SDL_RenderClear(renderer);
+        SDL_Rect titleRect{185, 40, 169, 81};
+        SDL_RenderCopy(renderer, title, nullptr, &titleRect);
+        for (int i = 0; i < 25; ++i) {
+            SDL_Rect r{45 + (i % 5) * 92, 235 + (i / 5) * 92, 84, 84};
+            SDL_SetTextureColorMod(tile, static_cast<Uint8>(150 + i * 4), 220, 200);
+            SDL_RenderCopy(renderer, tile, nullptr, &r);
+            SDL_Rect glyph{200 + (i % 10) * 40, 0, 40, 60};
+            SDL_Rect at{r.x + 30, r.y + 22, 24, 36};
+            SDL_RenderCopy(renderer, font, &glyph, &at);
+        }
+        SDL_Rect buttonRect{84, 795, 372, 95};
+        SDL_RenderCopy(renderer, button, nullptr, &buttonRect);
+        SDL_RenderPresent(renderer);
+        times.push_back(Clock::now());
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+    }
+    report("plain", times);
+    for (SDL_Texture* t : {tile, title, button, font})
+        if (t) SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool plain = false;
+    long frames = 180;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--plain") == 0) plain = true;
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atol(argv[++i]);
+    }
+    return plain ? runPlain(frames) : runGame(frames);
+}

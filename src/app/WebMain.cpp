@@ -1,0 +1,224 @@
+// The numora page: the same application object as the desktop program, on SDL's Emscripten
+// drivers. main() mounts the data folder from the browser's persistent storage and returns; once
+// the stored files are in, numora_web_start() launches the application and hands the frame loop
+// to the browser's animation frame. The page (web/index.html) passes its query as arguments.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "bridge/MessageBridge.h"
+#include "bridge/WebNativeSide.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/platform/FramePacer.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/SettingsStore.h"
+#include "screens/NumoraApplication.h"
+
+// [SECTION] The page's side: JavaScript in web/numora_library.js
+
+extern "C" {
+void numora_js_console(const char* line);
+int numora_js_hook(const char* json);
+void numora_js_mount_storage(const char* dir);
+void numora_js_save_storage();
+void numora_js_first_frame();
+void numora_js_watch_visibility();
+}
+
+// [SECTION] The game
+
+namespace {
+
+constexpr const char* kDataDir = "/numora-data/";
+constexpr const char* kAssetsDir = "/assets/";
+
+numora::Options gOptions;
+std::unique_ptr<numora::WebNativeSide> gNativeSide;
+std::unique_ptr<engine::SdlPlatform> gPlatform;
+std::unique_ptr<numora::NumoraApplication> gApp;  // made by the native start hook in main()
+bool gStorageDirty = false;
+engine::FramePacer gPacer;
+bool gFirstFrameDone = false;
+
+void saveStorageIfDirty() {
+    if (!gStorageDirty) return;
+    gStorageDirty = false;
+    numora_js_save_storage();
+}
+
+// One animation frame; the pacer keeps the game's steps at its own rate whatever the screen's.
+void frame() {
+    if (!gPacer.shouldStep(emscripten_get_now(), engine::Director::shared().getAnimationInterval() * 1000.0))
+        return;
+    const bool goOn = gPlatform->runFrame();
+    if (!gFirstFrameDone) {
+        gFirstFrameDone = true;
+        numora_js_first_frame();
+    }
+    if (!goOn) {
+        emscripten_cancel_main_loop();
+        gPlatform->end();
+        saveStorageIfDirty();
+        numora::MessageBridge::shared().setReceiver(nullptr);
+    }
+}
+
+// The boxes (as JSON objects) of at most `limit` (0: all) visible sprites drawn from `image`.
+std::vector<std::string> findImageBoxes(const std::string& image, std::size_t limit) {
+    std::vector<std::string> boxes;
+    engine::Node* scene = engine::Director::shared().getRunningScene();
+    if (image.empty() || !scene) return boxes;
+    const std::string suffix = "/" + image;
+    std::function<void(engine::Node*)> visit = [&](engine::Node* node) {
+        if (limit && boxes.size() >= limit) return;
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(node); sprite && sprite->isVisibleInTree()) {
+            const engine::Texture* texture = sprite->getTexture();
+            const std::string& path = texture ? texture->getPath() : std::string();
+            if (path.size() >= suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const engine::Size size = sprite->getContentSize();
+                const engine::Vec2 corners[4] = {
+                    sprite->convertToWorldSpace(engine::Vec2(0, 0)),
+                    sprite->convertToWorldSpace(engine::Vec2(size.width, 0)),
+                    sprite->convertToWorldSpace(engine::Vec2(0, size.height)),
+                    sprite->convertToWorldSpace(engine::Vec2(size.width, size.height))};
+                float left = corners[0].x, right = corners[0].x, bottom = corners[0].y, top = corners[0].y;
+                for (const engine::Vec2& c : corners) {
+                    left = std::min(left, c.x);
+                    right = std::max(right, c.x);
+                    bottom = std::min(bottom, c.y);
+                    top = std::max(top, c.y);
+                }
+                char text[160];
+                std::snprintf(text, sizeof text, "{\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}",
+                              static_cast<double>((left + right) / 2),
+                              static_cast<double>((bottom + top) / 2), static_cast<double>(right - left),
+                              static_cast<double>(top - bottom));
+                boxes.emplace_back(text);
+            }
+        }
+        for (engine::Node* child : node->getChildren()) visit(child);
+    };
+    visit(scene);
+    return boxes;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void numora_web_start() {
+    engine::SdlPlatform::Options options;
+    options.windowWidth = gOptions.windowWidth;
+    options.windowHeight = gOptions.windowHeight;
+    options.viewName = "My Game";
+    if (gOptions.framesGiven) options.frameLimit = gOptions.frames;
+    options.afterFrame = [](long) {
+        gNativeSide->pump();
+        saveStorageIfDirty();
+    };
+    gPlatform = std::make_unique<engine::SdlPlatform>();
+    if (gPlatform->begin(*gApp, options) != 0) {
+        numora_js_console("numora: the game failed to start");
+        return;
+    }
+    numora_js_watch_visibility();
+    // 0: the browser's animation frame; false: this call returns (the page keeps the game alive).
+    emscripten_set_main_loop(frame, 0, false);
+}
+
+EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
+    if (!gPlatform) return;
+    if (hidden) {
+        gPlatform->sendToBackground();
+        saveStorageIfDirty();
+    } else {
+        gPlatform->bringToForeground();
+    }
+}
+
+// Test hooks: a stored setting written and flushed through the game's own store, and read back.
+EMSCRIPTEN_KEEPALIVE int numora_web_debug_set_setting(const char* key, const char* value) {
+    if (!key || !value) return 0;
+    auto& store = engine::SettingsStore::shared();
+    store.setStringForKey(key, value);
+    return store.flush() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_get_setting(const char* key) {
+    static std::string value;
+    value = key ? engine::SettingsStore::shared().getStringForKey(key) : std::string();
+    return value.c_str();
+}
+
+// Test hook: the engine's screen capture of the next frame, encoded in the frame (no threads
+// here); the result goes to the console.
+EMSCRIPTEN_KEEPALIVE void numora_web_debug_capture(const char* path) {
+    if (!path) return;
+    engine::Director::shared().captureScreen(path, [](bool ok, const std::string& written) {
+        std::string line = std::string("numora: capture ") + (ok ? "written " : "failed ") + written;
+        numora_js_console(line.c_str());
+    });
+}
+
+// Test hooks: where the visible sprites drawn from this image file are, in points (their bounding
+// boxes in the scene, in drawing order of the tree), as {"x":…,"y":…,"width":…,"height":…} with
+// x, y the centre. Let a test tap a button or a tile where it is drawn.
+EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_find_images(const char* image) {
+    static std::string answer;
+    answer = "[";
+    for (const std::string& box : findImageBoxes(image ? image : "", 0))
+        answer += (answer.size() > 1 ? "," : "") + box;
+    answer += "]";
+    return answer.c_str();
+}
+
+// The first of them, or the empty string when nothing shows it.
+EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_find_image(const char* image) {
+    static std::string answer;
+    std::vector<std::string> boxes = findImageBoxes(image ? image : "", 1);
+    answer = boxes.empty() ? std::string() : boxes.front();
+    return answer.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    numora::ParseResult parsed = numora::parseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "numora: %s (ignoring the page's arguments)\n", parsed.error.c_str());
+        parsed = numora::parseCommandLine({});
+    }
+    gOptions = parsed.options;
+    engine::Log::setEnabled(gOptions.verbose);
+    if (gOptions.seed) engine::Random::shared().seed(*gOptions.seed);
+
+    // The page preloads the generated assets into its file system.
+    auto& files = engine::FileUtils::shared();
+    files.setAssetSearchPaths({kAssetsDir});
+    files.setWritablePath(kDataDir);
+    // Every file the game writes is copied to the browser's storage after the frame that wrote it.
+    files.setWriteObserver([](const std::string&) { gStorageDirty = true; });
+
+    gNativeSide = std::make_unique<numora::WebNativeSide>(numora::WebNativeSide::Page{
+        [](const std::string& line) { numora_js_console(line.c_str()); },
+        [](const std::string& json) { return numora_js_hook(json.c_str()) != 0; }});
+    numora::MessageBridge::shared().setReceiver(gNativeSide.get());
+
+    gApp = numora::NumoraApplication::nativeStart();
+    numora_js_mount_storage(kDataDir);
+    return 0;
+}

@@ -1,0 +1,569 @@
+#!/usr/bin/env python3
+"""The web test: the built page (make web) served on 127.0.0.1 and played in headless Chromium.
+
+It runs a table of steps (open, wait for a console line, look at a screenshot, tap, reload...),
+prints one line per step and the page's figures (size, time to first frame), and keeps every
+screenshot in --out. Exit status 0 when every step passed, 1 when one failed, 77 (skipped) when
+the page or Chromium is missing.
+"""
+import argparse
+import base64
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import serve  # noqa: E402  (web/serve.py, the page's own server)
+from browser import Browser, BrowserError, Picture, find_chromium  # noqa: E402
+
+SKIP = 77
+PAGE_FILES = ("index.html", "numora.js", "numora.wasm", "numora.data")
+WINDOW = (405, 720)  # a 9:16 phone, as the desktop window
+DESIGN_WIDTH = 320.0
+START_UP_LINE = 'numora native <- {"calling_method_name":"didInitReceiver"}'
+
+# The tile palette, numbers 1 to 11, as the game tints its tiles.
+TILE_COLOURS = [(193, 246, 255), (255, 215, 207), (200, 252, 189), (239, 187, 254), (255, 250, 193),
+                (151, 255, 223), (255, 196, 147), (215, 255, 110), (255, 163, 197), (255, 253, 105),
+                (30, 137, 254)]
+
+
+class StepFailed(Exception):
+    pass
+
+
+class Screen:
+    """Game points to screenshot pixels: 320 points across, y up from the bottom (fixed width)."""
+
+    def __init__(self, picture, canvas_left=0, canvas_width=None):
+        self.picture = picture
+        self.left = canvas_left
+        self.width = canvas_width or picture.width
+        self.scale = self.width / DESIGN_WIDTH
+        self.visible_height = picture.height / self.scale
+
+    def pixel_of(self, x, y):
+        return self.left + x * self.scale, self.picture.height - y * self.scale
+
+    def colour_at(self, x, y):
+        return self.picture.pixel(*self.pixel_of(x, y))
+
+    def samples(self, x0, y0, x1, y1, step=2.0):
+        """Colours every `step` points over a rectangle of points."""
+        y = y0
+        while y <= y1:
+            x = x0
+            while x <= x1:
+                yield self.colour_at(x, y)
+                x += step
+            y += step / 2
+
+
+def near(a, b, tolerance):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def is_background(colour):
+    # The game's light grey gradient (215 to 247).
+    return min(colour) >= 205 and max(colour) - min(colour) <= 10
+
+
+class Run:
+    """What the steps share: the browser, the server, the page's address and the figures."""
+
+    def __init__(self, browser, base_url, out_dir):
+        self.browser = browser
+        self.base_url = base_url
+        self.out_dir = out_dir
+        self.figures = {}
+        self.screen = None
+        self.opened_at = None
+
+    def canvas(self):
+        return self.browser.evaluate(
+            "(() => { const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+            " return {width: c.width, height: c.height, left: r.left, shownWidth: r.width,"
+            " shownHeight: r.height}; })()")
+
+    def take_screen(self, name):
+        png = self.browser.screenshot()
+        with open(os.path.join(self.out_dir, name + ".png"), "wb") as f:
+            f.write(png)
+        canvas = self.canvas()
+        self.screen = Screen(Picture(png), canvas["left"], canvas["shownWidth"])
+        self.screen.run = self
+        return self.screen
+
+
+# [SECTION] Steps
+
+def open_page(run, query="", timeout=60):
+    run.opened_at = time.monotonic()
+    run.browser.navigate(f"{run.base_url}index.html{query}")
+
+
+def expect_console(run, text, timeout=60):
+    run.browser.wait_console(text, timeout)
+
+
+def first_frame(run, timeout=60):
+    line = run.browser.wait_console("numora: first frame after", timeout)
+    # One figure per load, the page's own clock from its start; the first load is the cold one.
+    value = line.split("after", 1)[1].strip()
+    key = "time to first frame, per load"
+    run.figures[key] = (run.figures[key] + ", " if key in run.figures else "") + value
+
+
+def canvas_fills(run, width, height):
+    canvas = run.canvas()
+    got = (canvas["width"], canvas["height"], round(canvas["shownWidth"]), round(canvas["shownHeight"]))
+    if got != (width, height, width, height):
+        raise StepFailed(f"canvas {got[0]}x{got[1]} shown {got[2]}x{got[3]}, wanted {width}x{height}")
+
+
+def screenshot(run, name, checks):
+    screen = run.take_screen(name)
+    for check in checks:
+        check(screen)
+
+
+def find_image(run, image):
+    """Where the game draws a sprite of this image file now, as (x, y) of its centre in points."""
+    found = run.browser.evaluate(
+        f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])")
+    if not found:
+        raise StepFailed(f"nothing on screen is drawn from {image}")
+    box = json.loads(found)
+    return box["x"], box["y"]
+
+
+def tap(run, at, device, expect, count=None, settle=0.5, timeout=10):
+    """Taps with the mouse or a finger at a point of the game (points), or at the centre of what is
+    drawn from an image file (at="button_new_game.png"), and waits for a console line; with count,
+    exactly that many such lines must come (no touch counted twice)."""
+    if run.screen is None:
+        run.take_screen("before-tap")
+    if isinstance(at, str):
+        at = find_image(run, at)
+    x, y = run.screen.pixel_of(*at)
+    run.browser.mark()
+    (run.browser.mouse_tap if device == "mouse" else run.browser.touch_tap)(x, y)
+    run.browser.wait_console(expect, timeout)
+    if count is not None:
+        time.sleep(settle)
+        got = sum(expect in line for line in run.browser.console_lines())
+        if got != count:
+            raise StepFailed(f"{got} console lines with \"{expect}\" after one tap, wanted {count}")
+
+
+def press(run, key, code, key_code, expect, timeout=10):
+    """Presses and releases a key; the game's input must hear it, and the page must stay (a
+    browser's Backspace once meant going back)."""
+    url = run.browser.evaluate("location.href")
+    run.browser.mark()
+    run.browser.key(key, code, key_code)
+    run.browser.wait_console(expect, timeout)
+    if run.browser.evaluate("location.href") != url:
+        raise StepFailed(f"{key} left the page")
+
+
+def expect_js(run, expression, equals, timeout=5):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = run.browser.evaluate(expression)
+        if value == equals:
+            return
+        if time.monotonic() > deadline:
+            raise StepFailed(f"{expression} is {value!r}, wanted {equals!r}")
+        time.sleep(0.1)
+
+
+def store_setting(run, key, value, timeout=10):
+    """Writes a setting through the game's own store (flushed to its file), then waits until the
+    page saved its data folder to the browser's storage."""
+    before = run.browser.evaluate("Module.numoraStorage.saves")
+    ok = run.browser.evaluate(
+        f"Module.ccall('numora_web_debug_set_setting', 'number', ['string', 'string'], [{key!r}, {value!r}])")
+    if ok != 1:
+        raise StepFailed("the settings store did not flush")
+    expect_js(run, f"Module.numoraStorage.saves > {before} && !Module.numoraStorage.saving", True, timeout)
+
+
+def capture(run, path, checks, timeout=10):
+    """The engine's own screen capture (PNG encoded inside the frame: no threads in the page),
+    read back from the page's file system and looked at."""
+    run.browser.mark()
+    run.browser.evaluate(f"Module.ccall('numora_web_debug_capture', null, ['string'], [{path!r}])")
+    line = run.browser.wait_console("numora: capture ", timeout)
+    if "written" not in line:
+        raise StepFailed(line)
+    encoded = run.browser.evaluate(
+        f"(() => {{ const bytes = Module.FS.readFile({path!r}); let s = '';"
+        " for (let i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]); return btoa(s); })()")
+    png = base64.b64decode(encoded)
+    with open(os.path.join(run.out_dir, "engine-capture.png"), "wb") as f:
+        f.write(png)
+    screen = Screen(Picture(png))
+    screen.run = run
+    for check in checks:
+        check(screen)
+
+
+def wait_for_image(run, image, settle=0.6, timeout=10):
+    """Waits until something drawn from this image shows, then lets its fade-in finish."""
+    deadline = time.monotonic() + timeout
+    while not run.browser.evaluate(
+            f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])"):
+        if time.monotonic() > deadline:
+            raise StepFailed(f"nothing drawn from {image} showed within {timeout} s")
+        time.sleep(0.1)
+    time.sleep(settle)
+
+
+def wait_saved(run, timeout=10):
+    """Every file the game wrote so far is in the browser's storage."""
+    expect_js(run, "Module.numoraStorage.saves > 0 && !Module.numoraStorage.saving && "
+                   "!Module.numoraStorage.again", True, timeout)
+
+
+def stored_settings_hold(run, expected):
+    """The settings file, as the reloaded page read it from the browser's storage."""
+    text = run.browser.evaluate(
+        "(() => { try { return Module.FS.readFile('/numora-data/settings.json', {encoding: 'utf8'}); }"
+        " catch (e) { return ''; } })()")
+    if not text:
+        raise StepFailed("no settings file in the data folder after the reload")
+    stored = json.loads(text)
+    for key, value in expected.items():
+        if stored.get(key) != value:
+            raise StepFailed(f"stored {key} is {stored.get(key)!r}, wanted {value!r} (file: {text.strip()})")
+
+
+def board_numbers(run):
+    """The board as drawn: {(x, y) of each tile in points: its number by the palette}."""
+    boxes = json.loads(run.browser.evaluate(
+        "Module.ccall('numora_web_debug_find_images', 'string', ['string'], ['tile_rounded.png'])"))
+    screen = run.take_screen("board")
+    board = {}
+    for box in boxes:
+        # Beside the number, on the tile's face.
+        colour = screen.colour_at(box["x"] - box["width"] * 0.3, box["y"])
+        number = next((i + 1 for i, tile in enumerate(TILE_COLOURS) if near(colour, tile, 8)), None)
+        board[(round(box["x"]), round(box["y"]))] = number
+    return board, boxes
+
+
+def merge_a_group(run, timeout=10):
+    """Taps a tile with an equal neighbour (a group merges into it), then waits for the saved game
+    to be written and saved to the browser's storage."""
+    board, boxes = board_numbers(run)
+    target = None
+    for a in boxes:
+        for b in boxes:
+            close = abs(a["x"] - b["x"]) + abs(a["y"] - b["y"]) < a["width"] * 1.3 and a is not b
+            na, nb = board[(round(a["x"]), round(a["y"]))], board[(round(b["x"]), round(b["y"]))]
+            if close and na is not None and na == nb:
+                target = a
+                break
+        if target:
+            break
+    if not target:
+        raise StepFailed(f"no two equal tiles side by side on {board}")
+    read_save = ("(() => { try { return Module.FS.readFile('/numora-data/savedata.json', {encoding: 'utf8'}); }"
+                 " catch (e) { return ''; } })()")
+    before = run.browser.evaluate(read_save)
+    x, y = run.screen.pixel_of(target["x"], target["y"])
+    run.browser.touch_tap(x, y)
+    expect_js(run, f"{read_save} !== {json.dumps(before)}", True, timeout)
+    time.sleep(1.0)  # the board settles; the frame after the save sends it to IndexedDB
+    wait_saved(run)
+    run.saved_board, _ = board_numbers(run)
+    if run.saved_board == board:
+        raise StepFailed("the board did not change after the merge")
+
+
+def board_restored(run, timeout=8):
+    """The board drawn once its tiles came in equals the one drawn when the game was saved."""
+    deadline = time.monotonic() + timeout
+    while True:
+        board, _ = board_numbers(run)
+        if board == run.saved_board:
+            return
+        if time.monotonic() > deadline:
+            raise StepFailed(f"restored board {board} differs from the saved one {run.saved_board}")
+        time.sleep(0.3)
+
+
+def expect_setting(run, key, value):
+    got = run.browser.evaluate(f"Module.ccall('numora_web_debug_get_setting', 'string', ['string'], [{key!r}])")
+    if got != value:
+        raise StepFailed(f"setting {key} is {got!r} after the reload, wanted {value!r}")
+
+
+# A host page's hook, as a page embedding the game would set it before the game starts: it keeps
+# every message and answers the start-up message with a banner height.
+HOST_HOOK = """
+window.numoraHostMessages = [];
+window.numoraNative = {
+  receive: function (json, reply) {
+    window.numoraHostMessages.push(json);
+    if (JSON.parse(json).calling_method_name === 'didInitReceiver')
+      reply(JSON.stringify({calling_method_name: 'bannerLoadCallback', calling_method_params: {h: 50}}));
+  }
+};
+"""
+
+
+def set_host_hook(run):
+    run.browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": HOST_HOOK})
+
+
+def reload_page(run):
+    run.opened_at = time.monotonic()
+    run.screen = None
+    run.browser.reload()
+
+
+def window_size(run, width, height):
+    run.browser.send("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def no_page_errors(run):
+    errors = run.browser.exceptions()
+    if errors:
+        raise StepFailed("uncaught exceptions: " + "; ".join(
+            e.get("exception", {}).get("description", e.get("text", "?")) for e in errors))
+
+
+# [SECTION] Checks on a screenshot
+
+def background_at(*points):
+    def check(screen):
+        for p in points:
+            colour = screen.colour_at(*p)
+            if not is_background(colour):
+                raise StepFailed(f"background expected at {p}, found {colour}")
+    return check
+
+
+def drawn_in(name, x0, y0, x1, y1, at_least=0.05):
+    """Something other than the background covers at least that share of the rectangle."""
+    def check(screen):
+        colours = list(screen.samples(x0, y0, x1, y1))
+        share = sum(not is_background(c) for c in colours) / max(1, len(colours))
+        if share < at_least:
+            raise StepFailed(f"{name}: only {share:.0%} of ({x0},{y0})-({x1},{y1}) is drawn")
+    return check
+
+
+def tile_colour_hits(screen, x0, y0, x1, y1):
+    hits = [0] * len(TILE_COLOURS)
+    for colour in screen.samples(x0, y0, x1, y1, step=1.5):
+        for i, tile in enumerate(TILE_COLOURS):
+            if near(colour, tile, 6):
+                hits[i] += 1
+    return hits
+
+
+def only_tiles_of(number, x0, y0, x1, y1):
+    """The rectangle shows tiles of this number and of no other."""
+    def check(screen):
+        hits = tile_colour_hits(screen, x0, y0, x1, y1)
+        if hits[number - 1] < 200:
+            raise StepFailed(f"no tiles of {number} (hits {hits})")
+        others = [n + 1 for n, h in enumerate(hits) if h >= 10 and n != number - 1]
+        if others:
+            raise StepFailed(f"tiles of {others} show beside those of {number} (hits {hits})")
+    return check
+
+
+def tile_colours_in(x0, y0, x1, y1, at_least):
+    """At least that many different tile colours of the palette show in the rectangle."""
+    def check(screen):
+        hits = tile_colour_hits(screen, x0, y0, x1, y1)
+        found = sum(h >= 10 for h in hits)
+        if found < at_least:
+            raise StepFailed(f"{found} tile colours on the board, wanted {at_least} (hits {hits})")
+    return check
+
+
+def image_drawn(image, at_least=0.3):
+    """Something drawn from this image file shows, and its box on screen is drawn."""
+    def check(screen):
+        found = screen.run.browser.evaluate(
+            f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])")
+        if not found:
+            raise StepFailed(f"nothing drawn from {image} shows")
+        box = json.loads(found)
+        w, h = box["width"] * 0.8, box["height"] * 0.8
+        drawn_in(image, box["x"] - w / 2, box["y"] - h / 2, box["x"] + w / 2, box["y"] + h / 2, at_least)(screen)
+    return check
+
+
+def image_gone(image):
+    def check(screen):
+        if screen.run.browser.evaluate(
+                f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])"):
+            raise StepFailed(f"{image} still shows")
+    return check
+
+
+def page_background_left_of_canvas(screen):
+    if screen.left < 10:
+        raise StepFailed(f"the canvas starts at x={screen.left}: no margin in a wide window")
+    colour = screen.picture.pixel(screen.left / 2, screen.picture.height / 2)
+    if not near(colour, (215, 215, 215), 3):
+        raise StepFailed(f"the page beside the canvas is {colour}, wanted its grey")
+
+
+# [SECTION] The table
+
+def game_steps(visible_height):
+    """A first launch on a fresh browser profile, a new game, the stored settings after a reload,
+    a host page's hook and a wide window. The title's letters are tiles of the palette; the menu's
+    buttons are found where the game draws them; the tutorial by its first picture and board (a
+    window of tiles of 1)."""
+    title = (15, visible_height - 115, 305, visible_height - 60)
+    board = (20, visible_height / 2 - 130, 300, visible_height / 2 + 110)
+    start_up = [
+        ("the start-up message is on the console", expect_console, dict(text=START_UP_LINE)),
+        ("the menu tells the native side it shows (no banner)", expect_console, dict(
+            text='numora native <- {"calling_method_name":"hideBanner"}')),
+        ("the first frame is drawn", first_frame, {}),
+    ]
+    return [
+        ("open the page in a 9:16 window", open_page, dict(query="?verbose&seed=11")),
+        *start_up,
+        ("the canvas fills the window", canvas_fills, dict(width=WINDOW[0], height=WINDOW[1])),
+        ("the menu is visible: title, new game, how to play", screenshot, dict(
+            name="menu", checks=[
+                background_at((8, visible_height / 2), (160, visible_height - 8)),
+                tile_colours_in(*title, at_least=4),
+                image_drawn("button_new_game.png"), image_drawn("button_how_to_play.png")])),
+        ("the engine's capture of a frame shows the menu too", capture, dict(
+            path="/tmp/capture.png", checks=[tile_colours_in(*title, at_least=4),
+                                             image_drawn("button_new_game.png")])),
+        ("no sound before the first gesture", expect_js, dict(
+            expression="Module.SDL2.audioContext.state", equals="suspended")),
+        ("a finger on the new-game button, where it is drawn, plays its click once", tap, dict(
+            at="button_new_game.png", device="touch", expect='playing "fx_click.wav"', count=1)),
+        ("sound runs after that first gesture", expect_js, dict(
+            expression="Module.SDL2.audioContext.state", equals="running")),
+        ("the first new game opens the tutorial", wait_for_image, dict(image="tutorial_1_title.png")),
+        ("the tutorial's first step: its picture, a window of tiles of 1 only, no menu", screenshot, dict(
+            name="tutorial", checks=[image_gone("button_new_game.png"), image_gone("numora.png"),
+                                     image_drawn("tutorial_1_title.png", at_least=0.1),
+                                     image_drawn("tutorial_step1.png"), image_gone("tutorial_step2.png"),
+                                     only_tiles_of(1, *board)])),
+        ("Escape is the back key: the game tells the native side", press, dict(
+            key="Escape", code="Escape", key_code=27,
+            expect='numora native <- {"calling_method_name":"backButtonReceiver"}')),
+        ("Backspace too", press, dict(
+            key="Backspace", code="Backspace", key_code=8,
+            expect='numora native <- {"calling_method_name":"backButtonReceiver"}')),
+        ("the game's own settings are saved to the browser's storage", wait_saved, {}),
+        ("a setting written through the test hook is saved", store_setting, dict(
+            key="webTestSetting", value="kept-1")),
+        ("reload the page", reload_page, {}),
+        *start_up,
+        ("the stored settings are kept: the tutorial was seen", stored_settings_hold, dict(
+            expected={"qv_tutorialAlreadyShown": True, "webTestSetting": "kept-1"})),
+        ("the kept setting reads back through the game's store", expect_setting, dict(
+            key="webTestSetting", value="kept-1")),
+        ("a click on new game after the reload", tap, dict(
+            at="button_new_game.png", device="mouse", expect='playing "fx_click.wav"')),
+        ("goes straight to a game (the tutorial was seen)", wait_for_image, dict(image="numora.png")),
+        ("a game, not the tutorial: title, score, best and a board of many numbers", screenshot, dict(
+            name="game", checks=[image_gone("button_new_game.png"), image_drawn("numora.png", at_least=0.15),
+                                 image_drawn("score.png"), image_drawn("best.png"),
+                                 tile_colours_in(*board, at_least=3)])),
+        ("a merge in that game is saved", merge_a_group, {}),
+        ("reload in the middle of the game", reload_page, {}),
+        ("the game starts again", first_frame, {}),
+        ("the game in progress comes back, not the menu", wait_for_image, dict(image="numora.png")),
+        ("with the board it had", board_restored, {}),
+        ("a host page sets its native hook", set_host_hook, {}),
+        ("reload with the hook", reload_page, {}),
+        ("the hook's reply reaches the game's callback", expect_console, dict(
+            text="[QuorelFWHelper] bannerLoadCallback")),
+        ("the hook got the start-up message", expect_js, dict(
+            expression="""window.numoraHostMessages.includes('{"calling_method_name":"didInitReceiver"}')""",
+            equals=True)),
+        ("the console still shows it", expect_console, dict(text=START_UP_LINE)),
+        ("a wide window", window_size, dict(width=1280, height=720)),
+        ("reload in the wide window", reload_page, {}),
+        ("the game starts in the wide window", first_frame, {}),
+        ("a wide window gets a 2:3 column of its height", canvas_fills, dict(width=480, height=720)),
+        ("the wide page shows the game in the column", screenshot, dict(
+            name="wide-window", checks=[page_background_left_of_canvas,
+                                        image_drawn("numora.png", at_least=0.15)])),
+        ("no uncaught exception on the page", no_page_errors, {}),
+    ]
+
+
+def page_figures(page_dir):
+    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in PAGE_FILES}
+    total = sizes["numora.wasm"] + sizes["numora.js"] + sizes["numora.data"]
+    text = ", ".join(f"{n} {s / 1024:.0f} KiB" for n, s in sizes.items())
+    return {"page size (wasm + js + data)": f"{total / 1024 / 1024:.2f} MiB ({text})"}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page-dir", required=True, help="the built page (build-web/game/web)")
+    parser.add_argument("--out", default="web-test-out", help="where the screenshots go")
+    parser.add_argument("--chromium", default=None)
+    args = parser.parse_args()
+
+    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
+    if missing:
+        print(f"SKIP: no web build in {args.page_dir} (missing {', '.join(missing)}); "
+              f"`make web-test` builds it and runs this test")
+        return SKIP
+    chromium = args.chromium or find_chromium()
+    if not chromium:
+        print("SKIP: no Chromium; `scripts/build-web-deps --browser` installs Debian's")
+        return SKIP
+    os.makedirs(args.out, exist_ok=True)
+
+    server = serve.start(args.page_dir)
+    browser = Browser(chromium, *WINDOW)
+    run = Run(browser, f"http://127.0.0.1:{server.server_address[1]}/", args.out)
+    visible_height = DESIGN_WIDTH * WINDOW[1] / WINDOW[0]
+    failed = None
+    steps = game_steps(visible_height)
+    try:
+        for number, (what, action, params) in enumerate(steps, 1):
+            started = time.monotonic()
+            try:
+                action(run, **params)
+            except (StepFailed, BrowserError) as e:
+                failed = f"step {number} ({what}): {e}"
+                print(f"FAIL {number:2} {what}: {e}")
+                break
+            print(f"ok   {number:2} {what} ({(time.monotonic() - started) * 1000:.0f} ms)")
+    finally:
+        if failed:
+            print("last console lines:")
+            for line in browser.console_lines(since_mark=False)[-25:]:
+                print("  " + line)
+        browser.close()
+        server.shutdown()
+
+    run.figures.update(page_figures(args.page_dir))
+    for name, value in run.figures.items():
+        print(f"figure: {name}: {value}")
+    print(f"screenshots in {os.path.abspath(args.out)}")
+    if failed:
+        print(f"web test failed at {failed}")
+        return 1
+    print(f"web test: all {len(steps)} steps passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
