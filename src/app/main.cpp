@@ -194,8 +194,10 @@ int runInWindow(const numora::Options& options, Players players,
     if (options.framesGiven) windowOptions.frameLimit = options.frames;
     if (replay) windowOptions.frameLimit = static_cast<long>(replay->endFrame);
     bool started = false;
+    uint64_t lastFrame = 0;  // the platform resets the director as the window closes
     windowOptions.afterFrame = [&](long) {
         const uint64_t frame = engine::Director::shared().getFrameCount();
+        lastFrame = frame;
         // The first call also stands for the moment after the launch.
         if (!started) {
             started = true;
@@ -207,7 +209,7 @@ int runInWindow(const numora::Options& options, Players players,
     };
     int result = platform.run(*game, windowOptions);
     if (result == 0 && players.script && players.script->failed()) result = 1;
-    if (recorder) recorder->finish(engine::Director::shared().getFrameCount());
+    if (recorder) recorder->finish(lastFrame);
     engine::Director::shared().reset();
     numora::MessageBridge::shared().setReceiver(nullptr);
     engine::SoundEngine::install(nullptr);
