@@ -19,6 +19,21 @@ bool parseSize(const std::string& text, int& w, int& h) {
            w <= 8192 && h <= 8192;
 }
 
+// Options that cannot go together, or need another one.
+std::string conflicts(const Options& o) {
+    if (!o.replay.empty()) {
+        // A recording carries its own seed, window and input.
+        if (o.seed) return "--replay takes the seed from the recording; drop --seed";
+        if (!o.script.empty() || o.autoplay || !o.record.empty())
+            return "--replay plays the recorded input only; drop --script, --autoplay and --record";
+    }
+    if (!o.screenshot.empty() && !o.headless) return "--screenshot works only with --headless";
+    if (o.autoplay && !o.script.empty()) return "--autoplay and --script both play the game; choose one";
+    if (o.games > 0 && !(o.autoplay && o.headless))
+        return "--games N soaks the game: use it with --headless --autoplay";
+    return {};
+}
+
 }  // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
@@ -47,6 +62,20 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
+        } else if (arg == "--record") {
+            if (!value(o.record)) break;
+        } else if (arg == "--replay") {
+            if (!value(o.replay)) break;
+        } else if (arg == "--games") {
+            if (!value(v)) break;
+            if (!parseNumber(v, o.games) || o.games < 1) {
+                result.error = "--games wants a positive whole number, got '" + v + "'";
+                break;
+            }
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--verbose" || arg == "-v") {
@@ -87,8 +116,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             break;
         }
     }
-    if (result.error.empty() && !o.screenshot.empty() && !o.headless)
-        result.error = "--screenshot works only with --headless";
+    if (result.error.empty()) result.error = conflicts(o);
     return result;
 }
 
@@ -104,10 +132,19 @@ std::string usageText(const std::string& program) {
            "                      a window runs until closed)\n"
            "  --screenshot FILE   with --headless: save the last frame as a PNG\n"
            "  --script FILE       play a scripted input file (taps, waits, screenshots), then exit\n"
+           "  --record FILE       record the run (seed, window, data files, every input event) to FILE\n"
+           "  --replay FILE       play a recording back frame for frame and check it still matches;\n"
+           "                      exits 3 when the game no longer does what was recorded\n"
+           "  --autoplay          a bot plays: a demo in the window; with --headless, the soak driver\n"
+           "  --games N           with --headless --autoplay: soak N games, check every board, print\n"
+           "                      the rate, how often 11 was reached and the scores\n"
            "  --seed N            fixed random seed (replays the same boards)\n"
            "  --bridge-log FILE   append every message to the native side as a JSON line\n"
            "  --verbose           print the debug log\n"
-           "  --help              show this text\n";
+           "  --version           print the program's version\n"
+           "  --help              show this text\n"
+           "Exit status: 0 done, 1 failed (a soak: a broken rule), 2 bad arguments, 3 a replay that\n"
+           "no longer matches its recording.\n";
 }
 
 }  // namespace numora

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/InputFeed.h"
 #include "board/GridNode.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
@@ -33,6 +34,15 @@ GameLayer* runningLayer() {
         if (auto* layer = dynamic_cast<GameLayer*>(child)) return layer;
     }
     return nullptr;
+}
+
+// Through the same feed as replays and the bot, so a recording of a script replays it.
+void deliverTouch(engine::TouchPhase phase, Vec2 point) {
+    InputEvent e;
+    e.phase = phase;
+    e.finger = kFinger;
+    e.point = point;
+    InputFeed::deliver(e);
 }
 
 }  // namespace
@@ -76,7 +86,7 @@ void ScriptPlayer::prepare() const {
 
 bool ScriptPlayer::afterFrame() {
     if (releasePending_) {
-        engine::EventDispatcher::shared().queueTouch(engine::TouchPhase::ENDED, kFinger, releaseAt_);
+        deliverTouch(engine::TouchPhase::ENDED, releaseAt_);
         releasePending_ = false;
         return false;
     }
@@ -92,7 +102,7 @@ bool ScriptPlayer::afterFrame() {
 }
 
 void ScriptPlayer::press(Vec2 point) {
-    engine::EventDispatcher::shared().queueTouch(engine::TouchPhase::BEGAN, kFinger, point);
+    deliverTouch(engine::TouchPhase::BEGAN, point);
     releaseAt_ = point;
     releasePending_ = true;
 }

@@ -1,17 +1,27 @@
 // The numora program: reads the command line, prepares folders and assets, and runs the
-// application in a window or offscreen.
+// application in a window or offscreen; records, replays, autoplays and soaks it.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/AssetFolders.h"
+#include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
+#include "app/HeadlessSession.h"
+#include "app/InputFeed.h"
+#include "app/InputRecording.h"
 #include "app/InputScript.h"
+#include "app/RunRecorder.h"
 #include "app/ScriptPlayer.h"
+#include "app/Soak.h"
+#include "app/SoundTap.h"
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
 #include "engine/base/Log.h"
@@ -19,6 +29,7 @@
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
+#include "engine/platform/sdl/SdlSoundEngine.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/FolderLock.h"
@@ -31,6 +42,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kVersion = NUMORA_VERSION;
 
 // Every asset folder holds the font; a folder without it is not one.
 constexpr const char* kAssetMarker = "Helvetica_Neue_Bold.fnt";
@@ -82,6 +95,26 @@ bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) 
     return true;
 }
 
+// A replay or a soak without --data-dir plays in a folder of its own, so it never touches the
+// player's saved game; the folder goes when the program ends.
+class ScratchFolder {
+  public:
+    bool make() {
+        std::string pattern = (fs::temp_directory_path() / "numora-run-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return false;
+        path_ = pattern + "/";
+        return true;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
 bool readTextFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -89,67 +122,107 @@ bool readTextFile(const std::string& path, std::string& text) {
     return true;
 }
 
-// Steps one frame, then lets the desktop native side answer what the frame asked.
-void stepFrame(numora::DesktopNativeSide& nativeSide) {
-    engine::Director::shared().stepFrame();
-    nativeSide.pump();
-}
-
 // A script runs for as long as it needs, up to an hour of game time.
-constexpr long kScriptFrameLimit = 60L * 3600L;
+constexpr uint64_t kScriptFrameLimit = 60ull * 3600ull;
 
-int runHeadless(engine::Application& app, const numora::Options& options,
-                numora::DesktopNativeSide& nativeSide, numora::ScriptPlayer* script) {
-    engine::OffscreenPlatform platform(options.windowWidth, options.windowHeight, "My Game");
-    if (!platform.isReady()) {
-        std::fprintf(stderr, "numora: cannot create the offscreen surface\n");
+// What plays the game besides a person: the scripted input, a replay's recorded events, the
+// bot; and the recorder that watches the run. Called after every frame, in the window and
+// headless alike.
+struct Players {
+    numora::ScriptPlayer* script = nullptr;
+    numora::InputFeed* replay = nullptr;
+    numora::AutoPlayer* bot = nullptr;
+    numora::RunRecorder* recorder = nullptr;
+
+    // True once the scripted input has run to its end.
+    bool afterFrame(uint64_t frame) {
+        if (replay) replay->afterFrame(frame);
+        if (bot) bot->afterFrame(frame);
+        if (recorder) recorder->afterFrame(frame);
+        return script && frame > 0 && script->afterFrame();
+    }
+};
+
+int runHeadless(const numora::Options& options, const numora::InputRecording* replay, Players players,
+                numora::DesktopNativeSide*& nativeSideOut, std::unique_ptr<numora::RunRecorder>& recorder,
+                bool wantRecorder, std::FILE* bridgeLog) {
+    (void)bridgeLog;
+    numora::HeadlessSession session(options.windowWidth, options.windowHeight);
+    nativeSideOut = &session.nativeSide();
+    if (!options.bridgeLog.empty() && !session.nativeSide().openLog(options.bridgeLog)) {
+        std::fprintf(stderr, "numora: cannot open the bridge log %s\n", options.bridgeLog.c_str());
         return 1;
     }
-    if (!platform.launch(app)) {
-        std::fprintf(stderr, "numora: the game failed to start\n");
-        return 1;
+    if (wantRecorder) {
+        recorder = std::make_unique<numora::RunRecorder>(session.nativeSide(), session.sound());
+        recorder->setExpected(replay);
+        players.recorder = recorder.get();
     }
+    if (!session.launch()) return 1;
     auto& director = engine::Director::shared();
     int result = 0;
+    uint64_t frames = static_cast<uint64_t>(options.frames);
+    if (replay) frames = replay->endFrame;
+    if (players.script) frames = kScriptFrameLimit;
+    bool scriptDone = players.afterFrame(0);
     bool captured = false;
     auto requestCapture = [&] {
         director.captureScreen(options.screenshot, [&](bool ok, const std::string&) { captured = ok; });
     };
-    if (script) {
-        long frames = 0;
-        do {
-            stepFrame(nativeSide);
-            // Pictures are encoded beside the frame loop; wait for them rather than run on.
-            platform.waitForCaptures();
-        } while (!script->afterFrame() && ++frames < kScriptFrameLimit);
-        if (script->failed() || frames >= kScriptFrameLimit) result = 1;
-        if (!options.screenshot.empty()) {
-            requestCapture();
-            stepFrame(nativeSide);
-        }
-    } else {
-        for (int frame = 1; frame <= options.frames; ++frame) {
-            // The last frame draws the picture.
-            if (frame == options.frames && !options.screenshot.empty()) requestCapture();
-            stepFrame(nativeSide);
-        }
+    while (!scriptDone && session.frame() < frames) {
+        if (recorder && recorder->diverged()) break;
+        // The last frame draws the picture.
+        if (session.frame() + 1 == frames && !options.screenshot.empty() && !players.script) requestCapture();
+        session.step();
+        // Pictures of a script are encoded beside the frame loop; wait for them rather than run on.
+        if (players.script) session.platform().waitForCaptures();
+        scriptDone = players.afterFrame(session.frame());
+    }
+    if (players.script && (players.script->failed() || !scriptDone)) result = 1;
+    // A script's picture is the frame after its last command.
+    if (players.script && !options.screenshot.empty()) {
+        requestCapture();
+        session.step();
     }
     if (!options.screenshot.empty()) {
         // Its file is finished here, without running more frames.
-        platform.waitForCaptures();
-        platform.target()->finishPendingCaptures();
+        session.platform().waitForCaptures();
+        session.platform().target()->finishPendingCaptures();
         if (!captured) {
             std::fprintf(stderr, "numora: could not write the screenshot %s\n", options.screenshot.c_str());
             result = 1;
         }
     }
-    ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(director.getFrameCount()));
-    director.reset();
+    if (recorder) recorder->finish(session.frame());
+    ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(session.frame()));
+    if (!options.bridgeLog.empty() && !session.nativeSide().closeLog()) {
+        std::fprintf(stderr, "numora: could not write the bridge log %s\n", options.bridgeLog.c_str());
+        if (result == 0) result = 1;
+    }
+    nativeSideOut = nullptr;
     return result;
 }
 
-int runInWindow(engine::Application& app, const numora::Options& options,
-                numora::DesktopNativeSide& nativeSide, numora::ScriptPlayer* script) {
+int runInWindow(const numora::Options& options, Players players,
+                std::unique_ptr<numora::RunRecorder>& recorder, bool wantRecorder,
+                const numora::InputRecording* replay) {
+    numora::DesktopNativeSide nativeSide;
+    if (!options.bridgeLog.empty() && !nativeSide.openLog(options.bridgeLog)) {
+        std::fprintf(stderr, "numora: cannot open the bridge log %s\n", options.bridgeLog.c_str());
+        return 1;
+    }
+    numora::MessageBridge::shared().setReceiver(&nativeSide);
+    // The sound goes through a tap, so a recording in the window hears what a replay hears.
+    auto tap = std::make_unique<numora::SoundTap>(std::make_unique<engine::SdlSoundEngine>());
+    numora::SoundTap& sound = *tap;
+    engine::SoundEngine::install(std::move(tap));
+    if (wantRecorder) {
+        recorder = std::make_unique<numora::RunRecorder>(nativeSide, sound);
+        recorder->setExpected(replay);
+        players.recorder = recorder.get();
+    }
+
+    std::unique_ptr<numora::NumoraApplication> game = numora::NumoraApplication::nativeStart();
     engine::SdlPlatform platform;
     // Escape on the menu closes the window (the desktop side decides, as the phone's would).
     nativeSide.setQuitHandler([&platform] { platform.quit(); });
@@ -157,19 +230,36 @@ int runInWindow(engine::Application& app, const numora::Options& options,
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;
     windowOptions.viewName = "My Game";
+    windowOptions.sound = false;  // installed above
     windowOptions.noDisplayHint = "use --headless to run without one";
     if (options.framesGiven) windowOptions.frameLimit = options.frames;
-    unsigned long long frames = 0;
-    windowOptions.afterFrame = [&nativeSide, &frames, script, &platform](long) {
+    if (replay) windowOptions.frameLimit = static_cast<long>(replay->endFrame);
+    bool started = false;
+    uint64_t lastFrame = 0;  // the platform resets the director as the window closes
+    windowOptions.afterFrame = [&](long) {
+        const uint64_t frame = engine::Director::shared().getFrameCount();
+        lastFrame = frame;
+        // The first call also stands for the moment after the launch.
+        if (!started) {
+            started = true;
+            players.afterFrame(0);
+        }
         nativeSide.pump();
-        frames = engine::Director::shared().getFrameCount();
-        if (script && script->afterFrame()) platform.quit();
+        if (players.afterFrame(frame)) platform.quit();
+        if (recorder && recorder->diverged()) platform.quit();
     };
-    int result = platform.run(app, windowOptions);
-    if (result == 0 && script && script->failed()) result = 1;
+    int result = platform.run(*game, windowOptions);
+    if (result == 0 && players.script && players.script->failed()) result = 1;
+    if (recorder) recorder->finish(lastFrame);
     nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
     engine::Director::shared().reset();
-    ENGINE_LOG("main", "ran %llu frames", frames);
+    ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(lastFrame));
+    numora::MessageBridge::shared().setReceiver(nullptr);
+    engine::SoundEngine::install(nullptr);
+    if (!options.bridgeLog.empty() && !nativeSide.closeLog()) {
+        std::fprintf(stderr, "numora: could not write the bridge log %s\n", options.bridgeLog.c_str());
+        if (result == 0) result = 1;
+    }
     return result;
 }
 
@@ -182,13 +272,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "numora: %s\n%s", parsed.error.c_str(), numora::usageText("numora").c_str());
         return 2;
     }
-    const numora::Options& options = parsed.options;
+    numora::Options options = parsed.options;
     if (options.help) {
         std::fputs(numora::usageText("numora").c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("numora %s\n", kVersion);
+        return 0;
+    }
 
-    // A scripted run: read it before anything starts, so a mistake in it costs nothing.
+    // A scripted run or a replay: read it before anything starts, so a mistake in it costs nothing.
     std::unique_ptr<numora::ScriptPlayer> script;
     if (!options.script.empty()) {
         std::string text, error;
@@ -203,34 +297,126 @@ int main(int argc, char** argv) {
         }
         script = std::make_unique<numora::ScriptPlayer>(std::move(parsedScript));
     }
+    std::optional<numora::InputRecording> replay;
+    if (!options.replay.empty()) {
+        std::string text, error;
+        replay.emplace();
+        if (!readTextFile(options.replay, text)) {
+            std::fprintf(stderr, "numora: cannot read the recording %s\n", options.replay.c_str());
+            return 2;
+        }
+        if (!replay->parse(text, error)) {
+            std::fprintf(stderr, "numora: %s: %s\n", options.replay.c_str(), error.c_str());
+            return 2;
+        }
+        options.windowWidth = replay->windowWidth;
+        options.windowHeight = replay->windowHeight;
+    }
 
     engine::Log::setEnabled(options.verbose);
     ENGINE_LOG("main", "starting");
-    if (options.seed) {
-        engine::Random::shared().seed(*options.seed);
-    }
     if (!setUpAssetPaths(options)) return 1;
+    const bool soak = options.games > 0;
+    ScratchFolder scratch;
+    if ((replay || soak) && options.dataDir.empty()) {
+        if (!scratch.make()) {
+            std::fprintf(stderr, "numora: cannot make a temporary data folder\n");
+            return 1;
+        }
+        options.dataDir = scratch.path();
+    }
     engine::FolderLock dataLock;
     if (!setUpWritableDir(options, dataLock)) return 1;
-    if (script) script->prepare();
 
-    // The desktop stands in for the phone's native side: it records every message and answers
-    // the requests that expect a reply.
-    numora::DesktopNativeSide nativeSide;
-    if (!options.bridgeLog.empty() && !nativeSide.openLog(options.bridgeLog)) {
-        std::fprintf(stderr, "numora: cannot open the bridge log %s\n", options.bridgeLog.c_str());
-        return 1;
+    // A recorded or bot-played run needs a seed it can name; the player's own games take the OS's.
+    const bool wantRecorder = !options.record.empty() || replay;
+    uint64_t seed = 0;
+    if (replay) {
+        seed = replay->seed;
+    } else if (options.seed) {
+        seed = *options.seed;
+    } else {
+        seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
     }
-    numora::MessageBridge::shared().setReceiver(&nativeSide);
+    engine::Random::shared().seed(seed);
 
-    std::unique_ptr<numora::NumoraApplication> game = numora::NumoraApplication::nativeStart();
-    numora::NumoraApplication& app = *game;
-    int result = options.headless ? runHeadless(app, options, nativeSide, script.get())
-                                  : runInWindow(app, options, nativeSide, script.get());
-    numora::MessageBridge::shared().setReceiver(nullptr);
-    if (!options.bridgeLog.empty() && !nativeSide.closeLog()) {
-        std::fprintf(stderr, "numora: could not write the bridge log %s\n", options.bridgeLog.c_str());
-        if (result == 0) result = 1;
+    if (soak) {
+        numora::SoakOptions soakOptions;
+        soakOptions.games = options.games;
+        soakOptions.seed = seed;
+        soakOptions.width = options.windowWidth;
+        soakOptions.height = options.windowHeight;
+        soakOptions.program = kVersion;
+        if (!options.record.empty()) soakOptions.failureFile = options.record;
+        numora::SoakResult result = numora::runSoak(soakOptions);
+        numora::printSoakResult(result, stdout);
+        if (!result.failure.empty()) {
+            std::fprintf(stderr, "numora: soak: %s\nnumora: the game that shows it: --replay %s\n",
+                         result.failure.c_str(), soakOptions.failureFile.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    if (script) script->prepare();
+    if (replay) {
+        std::string error;
+        if (!numora::restoreDataFiles(*replay, error)) {
+            std::fprintf(stderr, "numora: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    numora::InputFeed replayFeed;
+    if (replay) {
+        for (const numora::InputEvent& e : replay->events) replayFeed.add(e);
+    }
+    std::unique_ptr<numora::AutoPlayer> bot;
+    if (options.autoplay) {
+        bot = std::make_unique<numora::AutoPlayer>(
+            options.headless ? numora::AutoPlayer::soakPace() : numora::AutoPlayer::demoPace(),
+            !options.headless);
+    }
+    numora::InputRecording start;
+    if (!options.record.empty()) numora::captureDataFiles(start);
+
+    Players players;
+    players.script = script.get();
+    players.replay = replay ? &replayFeed : nullptr;
+    players.bot = bot.get();
+    std::unique_ptr<numora::RunRecorder> recorder;
+    int result = 0;
+    if (options.headless) {
+        numora::DesktopNativeSide* side = nullptr;
+        result =
+            runHeadless(options, replay ? &*replay : nullptr, players, side, recorder, wantRecorder, nullptr);
+    } else {
+        result = runInWindow(options, players, recorder, wantRecorder, replay ? &*replay : nullptr);
+    }
+
+    if (replay && recorder) {
+        if (recorder->diverged()) {
+            std::fprintf(stderr,
+                         "numora: %s: the replay no longer matches the recording at %s; it was recorded by "
+                         "numora %s, this is numora %s\n",
+                         options.replay.c_str(), recorder->divergence().c_str(),
+                         replay->program.empty() ? "(unknown)" : replay->program.c_str(), kVersion);
+            return 3;
+        }
+        if (result == 0)
+            std::printf("numora: %s replayed: %llu frames, every check matches\n", options.replay.c_str(),
+                        static_cast<unsigned long long>(replay->endFrame));
+    }
+    if (!options.record.empty() && recorder) {
+        numora::InputRecording& rec = recorder->recording();
+        rec.program = kVersion;
+        rec.seed = seed;
+        rec.windowWidth = options.windowWidth;
+        rec.windowHeight = options.windowHeight;
+        rec.files = start.files;
+        if (!engine::FileUtils::shared().writeStringAtomically(rec.write(), options.record)) {
+            std::fprintf(stderr, "numora: cannot write the recording %s\n", options.record.c_str());
+            return 1;
+        }
     }
     return result;
 }

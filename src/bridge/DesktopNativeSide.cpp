@@ -52,6 +52,7 @@ bool DesktopNativeSide::openLog(const std::string& path) {
 
 void DesktopNativeSide::receive(const std::string& json) {
     writeLogLine(json);
+    if (messageObserver_) messageObserver_(json);
     ENGINE_LOG(kTag, "-> %s", json.c_str());
     Json::Value root;
     Json::Reader reader;

@@ -56,6 +56,10 @@ class DesktopNativeSide : public MessageReceiver {
 
     // Called when the player asks to leave (the back key on the menu). Null: nothing happens.
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    // Sees every message as it arrives (recordings and replays fingerprint them). Null: nobody.
+    void setMessageObserver(std::function<void(const std::string&)> observer) {
+        messageObserver_ = std::move(observer);
+    }
     // Whether the menu is shown, as far as the messages tell.
     bool isMenuShown() const;
 
@@ -71,6 +75,7 @@ class DesktopNativeSide : public MessageReceiver {
     bool logFailed_ = false;
     std::vector<std::string> pending_;
     std::function<void()> quitHandler_;
+    std::function<void(const std::string&)> messageObserver_;
     bool menuShown_ = false;
     bool tutorialShownAtMenu_ = false;
 };

@@ -121,6 +121,7 @@ void EventDispatcher::dispatchQueued(Node* scene) {
     RefPtr<Node> keepScene(scene);
     ++dispatching_;
     for (const QueuedEvent& e : events) {
+        if (observer_) observer_(DeliveredEvent{e.isKey, e.phase, e.touchId, e.location, e.key});
         if (e.isKey)
             dispatchKey(scene, e.key);
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -36,6 +37,19 @@ class EventDispatcher {
     // Delivers everything queued so far, against the given scene.
     void dispatchQueued(Node* scene);
 
+    // Sees every event as it is delivered, whoever queued it (recordings of a run). A key event
+    // has `isKey` set and only `key` filled in. Null: nobody watches.
+    struct DeliveredEvent {
+        bool isKey;
+        TouchPhase phase;
+        int touchId;
+        Vec2 location;
+        KeyCode key;
+    };
+    void setDeliveryObserver(std::function<void(const DeliveredEvent&)> observer) {
+        observer_ = std::move(observer);
+    }
+
   private:
     struct QueuedEvent {
         bool isKey;
@@ -59,6 +73,7 @@ class EventDispatcher {
     std::deque<QueuedEvent> queue_;
     std::map<int, ActiveTouch> active_;
     int dispatching_ = 0;
+    std::function<void(const DeliveredEvent&)> observer_;
 };
 
 }  // namespace engine

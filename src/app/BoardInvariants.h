@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace numora {
+
+class GridModel;
+class GridNode;
+
+// What must hold on every settled board: ids unique and at most the model's last id, numbers
+// at least 1 on tiles and 0 on empty cells, and the tiles drawn in step with the model (one
+// tile per occupied cell, with its number, heading for its cell, and no other tile).
+// Empty when all is well, else what is wrong.
+std::string checkSettledBoard(GridModel& model, const GridNode& grid);
+
+}  // namespace numora

@@ -1,0 +1,83 @@
+#include "app/InputRecording.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using numora::InputEvent;
+using numora::InputRecording;
+
+InputRecording sample() {
+    InputRecording r;
+    r.program = "0.1.0";
+    r.seed = 18446744073709551615ull;
+    r.windowWidth = 540;
+    r.windowHeight = 960;
+    r.files = {{"settings.json", std::string("{\"a\":1}\n\0\xff", 10)}, {"savedata.json", ""}};
+    InputEvent down;
+    down.frame = 3;
+    down.finger = 7;
+    down.point = engine::Vec2(160.123456f, 0.1f);
+    InputEvent up = down;
+    up.frame = 5;
+    up.phase = engine::TouchPhase::ENDED;
+    InputEvent key;
+    key.frame = 61;
+    key.kind = InputEvent::Kind::Key;
+    key.key = engine::KeyCode::BACK;
+    r.events = {down, up, key};
+    r.checks = {{60, 0x0123456789abcdefull}, {120, 0xfedcba9876543210ull}};
+    r.endFrame = 120;
+    return r;
+}
+
+TEST(InputRecording, ReadsBackWhatItWritesExactly) {
+    const InputRecording r = sample();
+    const std::string text = r.write();
+    InputRecording back;
+    std::string error;
+    ASSERT_TRUE(back.parse(text, error)) << error;
+    EXPECT_EQ(back.program, r.program);
+    EXPECT_EQ(back.seed, r.seed);
+    EXPECT_EQ(back.windowWidth, 540);
+    EXPECT_EQ(back.windowHeight, 960);
+    EXPECT_EQ(back.files, r.files);
+    EXPECT_EQ(back.events, r.events);  // points to the last bit
+    EXPECT_EQ(back.checks, r.checks);
+    EXPECT_EQ(back.endFrame, 120u);
+    EXPECT_EQ(back.write(), text);
+    // Checks sit between the events of their frames, so the file reads as the run went.
+    EXPECT_LT(text.find("check 60"), text.find("key 61 back"));
+    EXPECT_EQ(text.rfind("numora-recording 1\n", 0), 0u);
+}
+
+TEST(InputRecording, RefusesWhatItCannotReplay) {
+    const std::string good = sample().write();
+    struct Case {
+        std::string text;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"", "not a numora recording"},
+        {"hello\n", "not a numora recording"},
+        {"numora-recording 2\nend 1\n", "format 2"},
+        {"numora-recording 1\nseed 1\n", "cut short"},
+        {"numora-recording 1\ntouch 5 began 1 1 1\ntouch 4 ended 1 1 1\nend 9\n", "comes after"},
+        {"numora-recording 1\ntouch 5 pressed 1 1 1\nend 9\n", "phase"},
+        {"numora-recording 1\ntouch 5 began 1 nan 1\nend 9\n", "two numbers"},
+        {"numora-recording 1\nfile ../x 00\nend 9\n", "plain name"},
+        {"numora-recording 1\nfile x 0g\nend 9\n", "hexadecimal"},
+        {"numora-recording 1\ncheck 5 123\nend 9\n", "16 hex"},
+        {"numora-recording 1\nwindow 10x10\nend 9\n", "window"},
+        {"numora-recording 1\nend 9\nkey 10 back\n", "after the end"},
+        {good.substr(0, good.find("end 120")), "cut short"},
+    };
+    for (const Case& c : cases) {
+        InputRecording r;
+        std::string error;
+        EXPECT_FALSE(r.parse(c.text, error)) << c.text;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+}  // namespace
