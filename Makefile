@@ -37,6 +37,19 @@ test: build web-page
 soak: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -L soak $(ARGS)
 
+# The program, its assets, a desktop entry and the icon under PREFIX (default /usr/local); the
+# installed program finds its assets beside itself. `make uninstall` removes what the last install
+# put there (CMake's install manifest).
+PREFIX ?= /usr/local
+install: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora numora_assets numora_icon
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+uninstall:
+	@if [ ! -f $(BUILD_DIR)/install_manifest.txt ]; then echo "make: nothing installed from $(BUILD_DIR)"; exit 1; fi
+	xargs -d '\n' rm -f < $(BUILD_DIR)/install_manifest.txt
+	@echo "make: removed the files of the last install"
+
 # Every game image side by side, plus mock-ups of the screens, in one PNG for review.
 contact-sheet: configure
 	cmake --build $(BUILD_DIR) --target numora_assets

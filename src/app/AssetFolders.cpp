@@ -19,11 +19,13 @@ AssetFolders findAssetFolders(const std::string& given, const std::string& built
         result.searched.push_back(folder.back() == '/' ? folder : folder + "/");
     };
     add(given);
-    add(builtIn);
+    // An installed program finds its own copy first, even where the tree it was built in is still
+    // there; a program in the build tree has no such copy beside it and goes on to the build's.
     if (!programDir.empty()) {
         add((fs::path(programDir) / "../share/numora/assets").lexically_normal().string());
         add((fs::path(programDir) / "assets").string());
     }
+    add(builtIn);
     for (const std::string& folder : result.searched) {
         if (fs::is_regular_file(folder + marker, ec)) return result;
     }

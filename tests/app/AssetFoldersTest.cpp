@@ -15,12 +15,12 @@ class AssetFoldersTest : public ::testing::Test {
     testsupport::TempDir built, given, program;
 };
 
-TEST_F(AssetFoldersTest, GivenFolderFirstThenTheBuildsThenBesideTheProgram) {
+TEST_F(AssetFoldersTest, GivenFolderFirstThenBesideTheProgramThenTheBuilds) {
     auto folders = findAssetFolders(given.path(), built.path(), program.path() + "bin", kMarker);
     EXPECT_EQ(folders.error, "");
     EXPECT_EQ(folders.searched,
-              (std::vector<std::string>{given.path(), built.path(), program.path() + "share/numora/assets/",
-                                        program.path() + "bin/assets/"}));
+              (std::vector<std::string>{given.path(), program.path() + "share/numora/assets/",
+                                        program.path() + "bin/assets/", built.path()}));
 }
 
 TEST_F(AssetFoldersTest, WithoutTheGamesAssetsItSaysWhereItLooked) {

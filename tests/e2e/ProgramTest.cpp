@@ -33,8 +33,11 @@ std::string quoted(const std::string& arg) {
 }
 
 // `environment`: variables to set or unset first, as the env command takes them.
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& environment = "") {
-    std::string command = (environment.empty() ? "" : "env " + environment + " ") + quoted(NUMORA_PROGRAM);
+// `program`: the binary to run (the build's by default); `directory`: where it runs (here).
+ProgramRun runProgram(const std::vector<std::string>& args, const std::string& environment = "",
+                      const std::string& program = NUMORA_PROGRAM, const std::string& directory = "") {
+    std::string command = (directory.empty() ? "" : "cd " + quoted(directory) + " && ") +
+                          (environment.empty() ? "" : "env " + environment + " ") + quoted(program);
     for (const std::string& arg : args) command += " " + quoted(arg);
     command += " 2>&1";
     ProgramRun run;
@@ -119,12 +122,8 @@ class ProgramTest : public ::testing::Test {
     testsupport::TempDir work;
 };
 
-TEST_F(ProgramTest, TheHeadlessCaptureShowsTheSceneAfterTheFramesAskedFor) {
-    engine::Image shot;
-    ProgramRun run =
-        capture({"--frames", std::to_string(kShotFrames), "--data-dir", dataDir()}, "shot.png", shot);
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(contains(run.output, "ran " + std::to_string(kShotFrames) + " frames")) << run.output;
+// The first start's menu, as the table above states it.
+void expectTheMenu(const engine::Image& shot) {
     ASSERT_EQ(shot.width, kShotWidth);
     ASSERT_EQ(shot.height, kShotHeight);
 
@@ -143,6 +142,47 @@ TEST_F(ProgramTest, TheHeadlessCaptureShowsTheSceneAfterTheFramesAskedFor) {
             << e.what << " at (" << e.x << ", " << e.y << "): got " << int(p[0]) << "," << int(p[1]) << ","
             << int(p[2]) << ", expected " << int(e.r) << "," << int(e.g) << "," << int(e.b);
     }
+}
+
+TEST_F(ProgramTest, TheHeadlessCaptureShowsTheSceneAfterTheFramesAskedFor) {
+    engine::Image shot;
+    ProgramRun run =
+        capture({"--frames", std::to_string(kShotFrames), "--data-dir", dataDir()}, "shot.png", shot);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "ran " + std::to_string(kShotFrames) + " frames")) << run.output;
+    expectTheMenu(shot);
+}
+
+// Installed under a prefix, the program runs from any folder with no flag and takes its pictures,
+// font and sounds from beside itself, not from the tree it was built in. (Installed by component,
+// so the manifest of a real install, which `make uninstall` reads, is left alone.)
+TEST_F(ProgramTest, TheInstalledProgramFindsItsAssetsBesideItself) {
+    const std::string prefix = work.path() + "prefix";
+    const std::string install = quoted(NUMORA_CMAKE) + " --install " + quoted(NUMORA_BUILD_DIR) +
+                                " --component Unspecified --prefix " + quoted(prefix) + " > " +
+                                quoted(work.path() + "install.log") + " 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    for (const char* file :
+         {"/bin/numora", "/share/numora/assets/Helvetica_Neue_Bold.fnt", "/share/numora/assets/fx_click.wav",
+          "/share/applications/numora.desktop", "/share/icons/hicolor/256x256/apps/numora.png"})
+        EXPECT_TRUE(engine::FileUtils::shared().isFileExist(prefix + file)) << file;
+
+    // From another folder, with no flag about assets.
+    const std::string elsewhere = work.path() + "elsewhere";
+    ASSERT_TRUE(engine::FileUtils::shared().createDirectory(elsewhere));
+    ProgramRun run =
+        runProgram({"--headless", "--window", std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
+                    "--frames", std::to_string(kShotFrames), "--data-dir", dataDir(), "--screenshot",
+                    work.path() + "installed.png", "--verbose"},
+                   "", prefix + "/bin/numora", elsewhere);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "[main] asset folder " + prefix + "/share/numora/assets/\n"))
+        << run.output;
+    EXPECT_LT(run.output.find(prefix + "/share/numora/assets/"), run.output.find(NUMORA_BUILD_DIR))
+        << run.output;
+    engine::Image shot;
+    ASSERT_TRUE(engine::ImageCodec::shared().decode(work.path() + "installed.png", shot)) << run.output;
+    expectTheMenu(shot);
 }
 
 TEST_F(ProgramTest, TheSeedReplaysTheSameBoard) {
