@@ -85,17 +85,27 @@ void DesktopNativeSide::followScreens(const std::string& name, const Json::Value
 }
 
 void DesktopNativeSide::describeRequest(const std::string& name, const Json::Value& params) {
-    // The phone would leave the game for these; the desktop says what it would do, and does not.
-    // None of them has a reply on the phone either.
+    // The phone would leave the game for the store page and the share sheet; the desktop says
+    // what it would do, and does not. Scores and leaderboards stay on this computer. None of these
+    // has a reply on the phone either.
     auto text = [&params](const char* key) {
         return params.isObject() && params[key].isString() ? params[key].asString() : std::string();
     };
     if (name == "openUrlReceiver") {
         ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", text("url").c_str());
+    } else if (name == "submitScoreReceiver") {
+        if (params.isObject() && params["leaderboard"].isInt() && params["score"].isIntegral())
+            leaderboard_.submit(params["leaderboard"].asInt(), params["score"].asInt64());
     } else if (name == "openLeaderboardReceiver") {
         const int board =
             params.isObject() && params["leaderboard"].isInt() ? params["leaderboard"].asInt() : -1;
-        ENGINE_LOG(kTag, "leaderboard %d: there is no game network on the desktop", board);
+        const std::string text = leaderboard_.describe(board);
+        if (leaderboardPrinter_) {
+            leaderboardPrinter_(text);
+        } else {
+            std::fputs(text.c_str(), stdout);
+            std::fflush(stdout);
+        }
     } else if (name == "shareReceiver") {
         const std::string picture =
             engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";

@@ -8,6 +8,7 @@
 
 #include <json/value.h>
 
+#include "bridge/LocalLeaderboard.h"
 #include "bridge/MessageReceiver.h"
 
 namespace numora {
@@ -22,6 +23,10 @@ namespace numora {
 // the send: replies wait until pump(), which the app calls once per frame on the main thread.
 // It never opens links or runs commands, and a share request writes nothing: the picture the
 // request means is the one the game already saved at "<data folder>exports/nmr_screenshot.png".
+//
+// The scores the game submits ("submitScoreReceiver") go to a local leaderboard in the data folder
+// (LocalLeaderboard), and the leaderboard the game opens ("openLeaderboardReceiver") is printed
+// on the terminal.
 //
 // The back key ("backButtonReceiver") does what a desktop player expects: on the main menu it
 // closes the program (through the quit handler), anywhere else it only logs. Like the phone's
@@ -56,6 +61,11 @@ class DesktopNativeSide : public MessageReceiver {
 
     // Called when the player asks to leave (the back key on the menu). Null: nothing happens.
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    // Where a leaderboard the game opens is shown (default: printed on standard output).
+    void setLeaderboardPrinter(std::function<void(const std::string&)> printer) {
+        leaderboardPrinter_ = std::move(printer);
+    }
+    LocalLeaderboard& leaderboard() { return leaderboard_; }
     // Sees every message as it arrives (recordings and replays fingerprint them). Null: nobody.
     void setMessageObserver(std::function<void(const std::string&)> observer) {
         messageObserver_ = std::move(observer);
@@ -75,6 +85,8 @@ class DesktopNativeSide : public MessageReceiver {
     bool logFailed_ = false;
     std::vector<std::string> pending_;
     std::function<void()> quitHandler_;
+    std::function<void(const std::string&)> leaderboardPrinter_;
+    LocalLeaderboard leaderboard_;
     std::function<void(const std::string&)> messageObserver_;
     bool menuShown_ = false;
     bool tutorialShownAtMenu_ = false;

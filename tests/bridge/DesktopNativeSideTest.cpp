@@ -228,6 +228,8 @@ TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered)
     engine::Log::setSink([&lines](const std::string& tag, const std::string& message) {
         if (tag == "bridge" && message.rfind("->", 0) != 0) lines.push_back(message);
     });
+    std::string printed;
+    desktop.setLeaderboardPrinter([&printed](const std::string& text) { printed += text; });
     const std::string picture = engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
 
     helper.openUrl("https://example.com/store");
@@ -240,12 +242,44 @@ TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered)
 
     EXPECT_EQ(desktop.pendingReplies(), 0u);
     EXPECT_EQ(desktop.pump(), 0u);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "rate: the store page https://example.com/store (not opened on the desktop)");
-    EXPECT_EQ(lines[1], "leaderboard 1: there is no game network on the desktop");
-    EXPECT_EQ(lines[2],
+    EXPECT_EQ(lines[1],
               "share \"Numora\": I got to 9!\nhttps://example.com | picture " + picture + " (missing)");
-    EXPECT_EQ(lines[3], "share \"Numora\": again | picture " + picture + " (present)");
+    EXPECT_EQ(lines[2], "share \"Numora\": again | picture " + picture + " (present)");
+    // The leaderboard is shown on the terminal, empty before any game ended.
+    EXPECT_EQ(printed, "Numora, best highest numbers on this computer:\n  (none yet: finish a game)\n");
+}
+
+TEST_F(DesktopNativeSideTest, SubmittedScoresAreKeptBestFirstAndShownWhenALeaderboardOpens) {
+    // As at the end of games: the score to board 0, the highest number to board 1.
+    const int games[][2] = {{1200, 7}, {3400, 9}, {800, 6}};
+    for (const auto& g : games) {
+        helper.submitScore(g[0], 0, 0);
+        helper.submitScore(g[1], 1, 0);
+    }
+    for (int i = 0; i < 12; ++i) helper.submitScore(10 + i, 0, 0);  // beyond what a board keeps
+
+    // Another start of the program reads them back from the data folder.
+    DesktopNativeSide later;
+    MessageBridge::shared().setReceiver(&later);
+    std::string printed;
+    later.setLeaderboardPrinter([&printed](const std::string& text) { printed += text; });
+    helper.openLeaderboard(1);
+    EXPECT_EQ(printed, "Numora, best highest numbers on this computer:\n  1. 9\n  2. 7\n  3. 6\n");
+    const std::vector<long long> scores = later.leaderboard().entries(0);
+    ASSERT_EQ(scores.size(), numora::LocalLeaderboard::kKept);
+    EXPECT_EQ(std::vector<long long>(scores.begin(), scores.begin() + 4),
+              (std::vector<long long>{3400, 1200, 800, 21}));
+    EXPECT_EQ(scores.back(), 15);
+
+    // A damaged file reads as empty boards; the next score replaces it with a sound one.
+    std::ofstream(numora::LocalLeaderboard::filePath()) << "{\"0\": [5, ";
+    DesktopNativeSide third;
+    EXPECT_TRUE(third.leaderboard().entries(0).empty());
+    EXPECT_TRUE(third.leaderboard().submit(0, 42));
+    DesktopNativeSide fourth;
+    EXPECT_EQ(fourth.leaderboard().entries(0), (std::vector<long long>{42}));
 }
 
 }  // namespace
