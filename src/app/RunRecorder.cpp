@@ -48,7 +48,11 @@ RunRecorder::RunRecorder(DesktopNativeSide& nativeSide, SoundTap& sound)
     sound_.setListener([this](const std::string& file, float gain) { fingerprint_.addSound(file, gain); });
 }
 
-RunRecorder::~RunRecorder() {
+RunRecorder::~RunRecorder() { detach(); }
+
+void RunRecorder::detach() {
+    if (detached_) return;
+    detached_ = true;
     engine::EventDispatcher::shared().setDeliveryObserver(nullptr);
     nativeSide_.setMessageObserver(nullptr);
     sound_.setListener(nullptr);

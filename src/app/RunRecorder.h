@@ -23,6 +23,9 @@ class RunRecorder {
     ~RunRecorder();
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
+    // Stops listening to the native side and the sound, which may go before the recorder does
+    // (the recording itself stays readable). The destructor does it too.
+    void detach();
 
     // The run to compare with (a replay); null: none. Not owned.
     void setExpected(const InputRecording* expected) { expected_ = expected; }
@@ -47,6 +50,7 @@ class RunRecorder {
     RunFingerprint fingerprint_;
     InputRecording recording_;
     const InputRecording* expected_ = nullptr;
+    bool detached_ = false;
     std::size_t nextExpected_ = 0;
     std::string divergence_;
 };

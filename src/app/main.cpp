@@ -158,7 +158,10 @@ int runHeadless(const numora::Options& options, const numora::InputRecording* re
         recorder->setExpected(replay);
         players.recorder = recorder.get();
     }
-    if (!session.launch()) return 1;
+    if (!session.launch()) {
+        if (recorder) recorder->detach();
+        return 1;
+    }
     auto& director = engine::Director::shared();
     int result = 0;
     uint64_t frames = static_cast<uint64_t>(options.frames);
@@ -193,7 +196,10 @@ int runHeadless(const numora::Options& options, const numora::InputRecording* re
             result = 1;
         }
     }
-    if (recorder) recorder->finish(session.frame());
+    if (recorder) {
+        recorder->finish(session.frame());
+        recorder->detach();  // the session's native side and sound end with this function
+    }
     ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(session.frame()));
     if (!options.bridgeLog.empty() && !session.nativeSide().closeLog()) {
         std::fprintf(stderr, "numora: could not write the bridge log %s\n", options.bridgeLog.c_str());
@@ -250,7 +256,10 @@ int runInWindow(const numora::Options& options, Players players,
     };
     int result = platform.run(*game, windowOptions);
     if (result == 0 && players.script && players.script->failed()) result = 1;
-    if (recorder) recorder->finish(lastFrame);
+    if (recorder) {
+        recorder->finish(lastFrame);
+        recorder->detach();  // the native side and the sound tap end with this function
+    }
     nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
     engine::Director::shared().reset();
     ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(lastFrame));
