@@ -64,31 +64,27 @@ void CaptureQueue::workerLoop() {
             codec_.releaseThreadState();
             return;
         }
-        Job job = std::move(todo_.front());
-        todo_.pop_front();
-        lock.unlock();
-        job.succeeded = codec_.encodePng(*job.image, job.request.path);
-        job.image.reset();
-        lock.lock();
-        done_.push_back(std::move(job));
-        --encoding_;
+        encodeFront(lock);
         idle_.notify_all();
     }
+}
+
+// Takes the oldest job and encodes it with the lock released; called and returns with it held.
+void CaptureQueue::encodeFront(std::unique_lock<std::mutex>& lock) {
+    Job job = std::move(todo_.front());
+    todo_.pop_front();
+    lock.unlock();
+    job.succeeded = codec_.encodePng(*job.image, job.request.path);
+    job.image.reset();
+    lock.lock();
+    done_.push_back(std::move(job));
+    --encoding_;
 }
 
 // Encodes every queued job on this thread; the IN_FRAME mode's worker loop without a worker.
 void CaptureQueue::encodeQueued() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!todo_.empty()) {
-        Job job = std::move(todo_.front());
-        todo_.pop_front();
-        lock.unlock();
-        job.succeeded = codec_.encodePng(*job.image, job.request.path);
-        job.image.reset();
-        lock.lock();
-        done_.push_back(std::move(job));
-        --encoding_;
-    }
+    while (!todo_.empty()) encodeFront(lock);
     idle_.notify_all();
 }
 

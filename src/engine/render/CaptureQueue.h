@@ -71,6 +71,7 @@ class CaptureQueue {
     };
 
     void workerLoop();
+    void encodeFront(std::unique_lock<std::mutex>& lock);
     void encodeQueued();
 
     ImageCodec& codec_;
