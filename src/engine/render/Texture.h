@@ -61,6 +61,8 @@ class Texture : public Ref {
     // What the renderer draws: the atlas for a region, else the texture itself.
     const Texture* getDrawnTexture() const { return atlas_ ? atlas_.get() : this; }
     bool isAtlasRegion() const { return atlas_ != nullptr; }
+    // The atlas this is a region of, or null.
+    Texture* getAtlas() const { return atlas_.get(); }
     // Texture coordinates within this picture (0..1) to those within the drawn texture.
     Vec2 atlasUv(float u, float v) const { return Vec2(u0_ + u * (u1_ - u0_), v0_ + v * (v1_ - v0_)); }
 

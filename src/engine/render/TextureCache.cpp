@@ -188,6 +188,24 @@ Texture* TextureCache::addImage(const std::string& file) {
 }
 
 Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
+    // The same files already packed for this output: that atlas, nothing decoded again (the next
+    // start of the game in one process asks for it again).
+    for (std::size_t k = 0; k < atlasFiles_.size(); ++k) {
+        if (atlasFiles_[k] != files) continue;
+        Texture* drawn = nullptr;
+        bool current = true;
+        for (const std::string& file : files) {
+            const Texture* texture = getTextureForKey(file);
+            auto group = atlasOf_.find(file);
+            if (!texture || !isCurrent(texture)) {
+                current = false;
+                break;
+            }
+            if (group != atlasOf_.end() && group->second == k && texture->isAtlasRegion())
+                drawn = texture->getAtlas();
+        }
+        if (current && drawn) return drawn;
+    }
     // Files that fail now are no longer part of the atlas.
     for (const std::string& file : files) atlasOf_.erase(file);
     std::vector<Loaded> entries = loadAll(files);

@@ -112,6 +112,16 @@ TEST_F(TextureCacheTest, AnAtlasHoldsEachPictureAsItWouldBeAloneWithItsEdgesArou
     EXPECT_NE(bigger->getDrawnTexture(), atlas);
     EXPECT_EQ(bigger->getPixelsWide(), 34);  // 50 x 3.375 / 5
     EXPECT_EQ(cache.addImage("b.png")->getDrawnTexture(), bigger->getDrawnTexture());
+
+    // The same files asked for again (the next start of the game in this process): the same
+    // atlas, nothing decoded.
+    writeSolidPng("c.png", 8, 8, Color4B(1, 2, 3, 255));
+    Texture* packed = cache.addAtlas({"a.png", "c.png"});
+    ASSERT_NE(packed, nullptr);
+    const std::size_t decodedPacked = cache.getDecodeCount();
+    EXPECT_EQ(cache.addAtlas({"a.png", "c.png"}), packed);
+    EXPECT_EQ(cache.getDecodeCount(), decodedPacked);
+    EXPECT_EQ(cache.addImage("c.png")->getDrawnTexture(), packed);
 }
 
 // The streaming resampler against the plain formula: every target pixel the alpha-weighted mean
