@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzScratch.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/scene/BitmapFont.h"
@@ -25,10 +26,7 @@ void fail(const char* what) {
 
 const std::string& fontPath() {
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "numora-fuzz-fnt-XXXXXX").string();
-        const char* dir = ::mkdtemp(pattern.data());
-        if (!dir) fail("no temporary folder");
-        return std::string(dir) + "/font.fnt";
+        return fuzzsupport::scratchFolder("fnt") + "font.fnt";
     }();
     return path;
 }

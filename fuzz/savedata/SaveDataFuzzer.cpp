@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "engine/base/Value.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
@@ -30,21 +31,9 @@ void fail(const char* what) {
     std::abort();
 }
 
-// A folder in memory where there is one: on a disk, replacing a file by renaming waits for its
-// blocks to be written out, which slows fuzzing tenfold.
-std::string scratchParent() {
-    struct stat st {};
-    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
-        return "/dev/shm";
-    return std::filesystem::temp_directory_path().string();
-}
-
 const std::string& writableDir() {
     static const std::string dir = [] {
-        std::string pattern = scratchParent() + "/numora-fuzz-XXXXXX";
-        char* made = ::mkdtemp(pattern.data());
-        if (!made) fail("no temporary folder");
-        std::string path = std::string(made) + "/";
+        std::string path = fuzzsupport::scratchFolder("savedata");
         // Atomic but not flushed to disk: every restore may raise a record, and every round trip
         // saves, thousands of times a second.
         engine::FileUtils::shared().setDurableWrites(false);

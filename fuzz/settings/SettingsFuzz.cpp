@@ -7,30 +7,17 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 
 namespace {
 
-// A folder in memory where there is one: on a disk, replacing a file by renaming waits for its
-// blocks to be written out, which slows fuzzing tenfold.
-std::string fuzzScratchParent() {
-    struct stat st {};
-    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
-        return "/dev/shm";
-    std::error_code ec;
-    std::string temp = std::filesystem::temp_directory_path(ec).string();
-    return ec || temp.empty() ? "/tmp" : temp;
-}
-
 const std::string& scratchDir() {
     static const std::string dir = [] {
-        std::string pattern = fuzzScratchParent() + "/numora-fuzz-settings-XXXXXX";
-        const char* made = ::mkdtemp(pattern.data());
-        if (!made) std::abort();
         // Atomic but not flushed to disk: a fuzzer writes thousands of files a second.
         engine::FileUtils::shared().setDurableWrites(false);
-        return std::string(made) + "/";
+        return fuzzsupport::scratchFolder("settings");
     }();
     return dir;
 }
