@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <unistd.h>
+
 #include "app/AutoPlayer.h"
 #include "app/BoardInvariants.h"
 #include "app/HeadlessSession.h"
@@ -28,6 +30,17 @@ struct BoardCopy {
     int32_t score = 0;
     bool operator==(const BoardCopy&) const = default;
 };
+
+// The process's resident memory in MB, 0 where the system does not say.
+double residentMegabytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0.0;
+    unsigned long long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    if (read != 2) return 0.0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 BoardCopy copyBoard(GridModel& model) {
     BoardCopy copy;
@@ -134,6 +147,7 @@ SoakResult runSoak(const SoakOptions& options) {
     uint64_t seed = options.seed;
     BoardCopy left;
     bool resumed = false;
+    const int tenth = std::max(1, options.games / 10);
     while (result.games < options.games) {
         bool gameOver = false;
         BoardCopy leaving;
@@ -141,6 +155,7 @@ SoakResult runSoak(const SoakOptions& options) {
         if (!result.failure.empty()) break;
         resumed = !gameOver;
         if (resumed) left = leaving;
+        if (gameOver && result.games % tenth == 0) result.residentMb.emplace_back(result.games, residentMegabytes());
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
@@ -160,6 +175,11 @@ void printSoakResult(const SoakResult& r, std::FILE* out) {
                  r.games ? 100.0 * r.reached11 / r.games : 0.0);
     std::fprintf(out, "soak: scores min %d, 10%% %d, median %d, 90%% %d, max %d\n", at(0.0), at(0.1), at(0.5),
                  at(0.9), at(1.0));
+    if (!r.residentMb.empty()) {
+        std::fprintf(out, "soak: resident memory (games: MB)");
+        for (const auto& [games, mb] : r.residentMb) std::fprintf(out, " %d: %.1f", games, mb);
+        std::fprintf(out, "\n");
+    }
 }
 
 }  // namespace numora

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace numora {
@@ -30,6 +31,8 @@ struct SoakResult {
     int moves = 0;
     int restarts = 0;
     double seconds = 0.0;
+    // Resident memory (MB) after each tenth of the games: a leak shows as a climb.
+    std::vector<std::pair<int, double>> residentMb;
     std::string failure;  // empty: every rule held
 };
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/AssetFolders.h"
 #include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
@@ -96,14 +98,22 @@ bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) 
 }
 
 // A replay or a soak without --data-dir plays in a folder of its own, so it never touches the
-// player's saved game; the folder goes when the program ends.
+// player's saved game; the folder goes when the program ends. It lives in memory (/dev/shm) where
+// the system has that: a soak saves after every move, and waiting for a disk to sync files that
+// are thrown away was most of its time.
 class ScratchFolder {
   public:
     bool make() {
-        std::string pattern = (fs::temp_directory_path() / "numora-run-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return false;
-        path_ = pattern + "/";
-        return true;
+        std::error_code ec;
+        const fs::path shm = "/dev/shm";
+        for (const fs::path& parent : {shm, fs::temp_directory_path(ec)}) {
+            if (parent.empty() || !fs::is_directory(parent, ec) || access(parent.c_str(), W_OK) != 0) continue;
+            std::string pattern = (parent / "numora-run-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) continue;
+            path_ = pattern + "/";
+            return true;
+        }
+        return false;
     }
     ~ScratchFolder() {
         std::error_code ec;
