@@ -9,26 +9,6 @@ namespace {
 
 bool inTutorialArea(int column, int row) { return column > 0 && column < 4 && row < 2; }
 
-// A merge's worth to the bot: its score k·n², with higher numbers worth more still, so the bot
-// builds towards 11 instead of only clearing the small tiles.
-double weigh(int k, int n) { return k * std::pow(static_cast<double>(n), 3.0); }
-
-double bestWeighed(const MovePolicy::Board& board) {
-    double best = 0;
-    bool seen[5][5] = {};
-    for (int r = 0; r < 5; ++r) {
-        for (int c = 0; c < 5; ++c) {
-            if (seen[r][c]) continue;
-            const auto group = MovePolicy::groupAt(board, c, r);
-            for (const auto& [x, y] : group) seen[y][x] = true;
-            if (group.size() < 2) continue;
-            best = std::max(best, weigh(static_cast<int>(group.size()),
-                                        board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
-        }
-    }
-    return best;
-}
-
 }  // namespace
 
 std::vector<std::array<int, 2>> MovePolicy::groupAt(const Board& board, int column, int row) {
@@ -87,38 +67,99 @@ int MovePolicy::bestScore(const Board& board) {
     return best;
 }
 
-MovePolicy::Move MovePolicy::choose(const Board& board, bool tutorial) {
-    Move best;
-    double bestValue = -1.0;
+namespace {
+
+struct Candidate {
+    std::vector<std::array<int, 2>> group;
+    int k = 0, n = 0;
+};
+
+// Every group of two or more, once each.
+std::vector<Candidate> candidates(const MovePolicy::Board& board, bool tutorial) {
+    std::vector<Candidate> out;
     bool seen[5][5] = {};
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
-            if (seen[r][c]) continue;
-            auto group = groupAt(board, c, r);
+            if (seen[r][c] || board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] <= 0) continue;
+            auto group = MovePolicy::groupAt(board, c, r);
             for (const auto& [x, y] : group) seen[y][x] = true;
             if (tutorial) {
                 std::erase_if(group, [](const std::array<int, 2>& p) { return !inTutorialArea(p[0], p[1]); });
             }
             if (group.size() < 2) continue;
-            const int n = board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            const int k = static_cast<int>(group.size());
-            for (const auto& [tc, tr] : group) {
-                const Board next = afterMerge(board, group, tc, tr);
-                // The merge, the merge it opens next, and a little for keeping big numbers low,
-                // where the new tiles do not bury them.
-                const double value = weigh(k, n) + bestWeighed(next) + (n + 1) * (4 - tr) * 0.5;
-                if (value > bestValue) {
-                    bestValue = value;
-                    best.found = true;
-                    best.targetColumn = tc;
-                    best.targetRow = tr;
-                    best.groupSize = k;
-                    best.number = n;
-                    // Press on another cell of the group and slide to the target, as a player does.
-                    const auto& other = group[0][0] == tc && group[0][1] == tr ? group[1] : group[0];
-                    best.pressColumn = other[0];
-                    best.pressRow = other[1];
-                }
+            Candidate cand;
+            cand.k = static_cast<int>(group.size());
+            cand.n = board[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            cand.group = std::move(group);
+            out.push_back(std::move(cand));
+        }
+    }
+    return out;
+}
+
+// Weights found by playing thousands of games on the board rules (bench/model/policy_play): this
+// set reaches 11 in about 5 % of games, where merging for the score alone almost never does.
+constexpr double kPair = 6.0;   // two equal neighbours: a merge waiting
+constexpr double kStep = 2.0;   // neighbours one apart: a merge makes them equal
+constexpr double kLow = 0.5;    // a big number near the bottom, away from the new tiles
+constexpr double kExponent = 3.0;  // a merge of k tiles of n is worth k·n^3: big numbers first
+constexpr int kDepth = 2;       // the move, and the best move after it
+
+double weighMerge(int k, int n) { return k * std::pow(static_cast<double>(n), kExponent); }
+
+// How promising a board is with no move played: equal neighbours to merge, neighbours one apart
+// that a merge would make equal, and big numbers low where the new tiles do not bury them.
+double positional(const MovePolicy::Board& b) {
+    double v = 0;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            const int n = b[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            if (n <= 0) continue;
+            v += kLow * n * n * (4 - r) / 4.0;
+            const int right = c < 4 ? b[static_cast<std::size_t>(r)][static_cast<std::size_t>(c + 1)] : 0;
+            const int up = r < 4 ? b[static_cast<std::size_t>(r + 1)][static_cast<std::size_t>(c)] : 0;
+            for (int m : {right, up}) {
+                if (m <= 0) continue;
+                if (m == n) v += kPair * n * n;
+                else if (m == n + 1 || n == m + 1) v += kStep * std::min(n, m) * std::min(n, m);
+            }
+        }
+    }
+    return v;
+}
+
+double search(const MovePolicy::Board& board, int depth) {
+    if (depth <= 0) return positional(board);
+    double best = positional(board);
+    for (const Candidate& cand : candidates(board, false)) {
+        for (const auto& [tc, tr] : cand.group) {
+            const double v = weighMerge(cand.k, cand.n) + search(MovePolicy::afterMerge(board, cand.group, tc, tr), depth - 1);
+            best = std::max(best, v);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+MovePolicy::Move MovePolicy::choose(const Board& board, bool tutorial) {
+    Move best;
+    double bestValue = -1e300;
+    for (const Candidate& cand : candidates(board, tutorial)) {
+        for (const auto& [tc, tr] : cand.group) {
+            const Board next = afterMerge(board, cand.group, tc, tr);
+            const double value = weighMerge(cand.k, cand.n) + search(next, kDepth - 1);
+            if (value > bestValue) {
+                bestValue = value;
+                best.found = true;
+                best.targetColumn = tc;
+                best.targetRow = tr;
+                best.groupSize = cand.k;
+                best.number = cand.n;
+                // Press on another cell of the group and slide to the target, as a player does.
+                const auto& other = cand.group[0][0] == tc && cand.group[0][1] == tr ? cand.group[1] : cand.group[0];
+                best.pressColumn = other[0];
+                best.pressRow = other[1];
             }
         }
     }

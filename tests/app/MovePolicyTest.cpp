@@ -14,18 +14,21 @@ MovePolicy::Board board(std::initializer_list<std::array<int, 5>> topFirst) {
     return b;
 }
 
-TEST(MovePolicy, TakesTheMergeWorthMostWithTheOneItOpens) {
-    // The three 2s (12 points) against the pair of 5s (50 points).
+TEST(MovePolicy, PlaysTwoMergesInTheOrderThatKeepsBoth) {
+    // The pair of 5s is worth most, but merging it first drops a 3 between the 2s; the three 2s
+    // first leave the 5s as they are.
     const auto b =
         board({{1, 3, 1, 3, 1}, {3, 1, 3, 1, 3}, {1, 3, 1, 3, 1}, {2, 2, 2, 4, 3}, {5, 5, 1, 3, 4}});
     const MovePolicy::Move m = MovePolicy::choose(b, false);
     ASSERT_TRUE(m.found);
-    EXPECT_EQ(m.number, 5);
-    EXPECT_EQ(m.groupSize, 2);
-    EXPECT_EQ(m.targetRow, 0);
-    // The finger goes down on the other 5 of the pair.
-    EXPECT_NE(m.pressColumn, m.targetColumn);
-    EXPECT_EQ(b[static_cast<std::size_t>(m.pressRow)][static_cast<std::size_t>(m.pressColumn)], 5);
+    EXPECT_EQ(m.number, 2);
+    EXPECT_EQ(m.groupSize, 3);
+    // The finger goes down on another 2 of the group and lifts on the target.
+    EXPECT_FALSE(m.pressColumn == m.targetColumn && m.pressRow == m.targetRow);
+    EXPECT_EQ(b[static_cast<std::size_t>(m.pressRow)][static_cast<std::size_t>(m.pressColumn)], 2);
+    const auto after = MovePolicy::afterMerge(b, MovePolicy::groupAt(b, m.targetColumn, m.targetRow),
+                                              m.targetColumn, m.targetRow);
+    EXPECT_EQ(MovePolicy::groupAt(after, 0, 0).size(), 2u);
 }
 
 TEST(MovePolicy, LooksOneMoveAhead) {
