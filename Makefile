@@ -8,7 +8,7 @@ WEB_DIR ?= build-web
 WEB_PORT ?= 8080
 WEB_PAGE := $(WEB_DIR)/game/web
 
-.PHONY: all deps configure build run test soak asan clean contact-sheet web-deps web web-page serve-web web-test
+.PHONY: all deps configure build run test soak asan asan-build asan-soak clean contact-sheet web-deps web web-page serve-web web-test
 
 all: build
 
@@ -55,15 +55,26 @@ contact-sheet: configure
 	cmake --build $(BUILD_DIR) --target numora_assets
 	python3 tools/contactsheet/make_contact_sheet.py $(BUILD_DIR)/assets $(BUILD_DIR)/contact-sheet.png
 
-# Address and undefined-behaviour sanitizers over the whole suite. The window tests load the
-# system's GL driver, whose own allocations LeakSanitizer cannot see through; they run with the
-# leak check off.
-asan:
+# Address and undefined-behaviour sanitizers over the whole suite, then a long soak: ASAN_SOAK_GAMES
+# bot games (default 10000, 0 skips it) over ASAN_SOAK_JOBS copies of the sanitized program, each
+# checked for leaks when it ends and printing its resident memory as it goes (about 20 minutes on
+# 15 cores). The window tests load the system's GL driver, whose own allocations LeakSanitizer
+# cannot see through; they run with the leak check off.
+ASAN_SOAK_GAMES ?= 10000
+ASAN_SOAK_JOBS ?= $(JOBS)
+asan: asan-build
+	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) -LE window $(ARGS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -L window $(ARGS)
+	@if [ "$(ASAN_SOAK_GAMES)" != 0 ]; then $(MAKE) --no-print-directory asan-soak; fi
+
+asan-build:
 	@scripts/install-deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUMORA_SANITIZE=ON -DNUMORA_BUILD_FUZZ=OFF
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) -LE window $(ARGS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -L window $(ARGS)
+
+asan-soak: asan-build
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp scripts/soak-parallel build-asan/src/app/numora \
+	  $(ASAN_SOAK_GAMES) $(ASAN_SOAK_JOBS) build-asan/soak
 
 # [SECTION] The browser build (`make run` never needs it; `make test` builds it for the web test)
 # The same tree compiled with Debian's emscripten against browser builds of SDL2 and friends
