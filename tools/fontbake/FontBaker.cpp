@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -152,19 +153,32 @@ bool FontBaker::bake(const Options& options, std::string& error) {
     return true;
 }
 
-bool FontBaker::writePage(const std::string& path, std::string& error) const {
+bool FontBaker::writePage(const std::string& path, std::string& error, int shrink) const {
     // White everywhere, coverage in alpha: the label colour multiplies the white.
-    std::vector<uint8_t> pixels(static_cast<size_t>(pageWidth_) * pageHeight_ * 4, 0);
-    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+    std::vector<uint8_t> alpha(static_cast<size_t>(pageWidth_) * pageHeight_, 0);
     for (const Glyph& g : glyphs_) {
         for (int row = 0; row < g.height; ++row) {
-            for (int col = 0; col < g.width; ++col) {
-                const size_t dst = (static_cast<size_t>(g.y + row) * pageWidth_ + g.x + col) * 4;
-                pixels[dst + 3] = g.coverage[static_cast<size_t>(row) * g.width + col];
-            }
+            for (int col = 0; col < g.width; ++col)
+                alpha[static_cast<size_t>(g.y + row) * pageWidth_ + g.x + col] =
+                    g.coverage[static_cast<size_t>(row) * g.width + col];
         }
     }
-    return PngWriter::writeRgba(path, pageWidth_, pageHeight_, pixels, error);
+    // A smaller copy: the mean coverage of each shrink x shrink block (the colour is white
+    // throughout, so averaging alpha alone is exact).
+    shrink = std::max(1, shrink);
+    const int width = (pageWidth_ + shrink - 1) / shrink, height = (pageHeight_ + shrink - 1) / shrink;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int sum = 0, count = 0;
+            for (int dy = 0; dy < shrink && y * shrink + dy < pageHeight_; ++dy) {
+                for (int dx = 0; dx < shrink && x * shrink + dx < pageWidth_; ++dx, ++count)
+                    sum += alpha[static_cast<size_t>(y * shrink + dy) * pageWidth_ + x * shrink + dx];
+            }
+            pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] = static_cast<uint8_t>((sum + count / 2) / count);
+        }
+    }
+    return PngWriter::writeRgba(path, width, height, pixels, error);
 }
 
 bool FontBaker::writeFnt(const std::string& path, const std::string& pageFile, std::string& error) const {

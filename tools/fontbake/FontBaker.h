@@ -46,7 +46,8 @@ class FontBaker {
     bool bake(const Options& options, std::string& error);
 
     // Writes the page image and the .fnt file that names it (pageFile is the bare file name).
-    bool writePage(const std::string& path, std::string& error) const;
+    // `shrink` > 1 writes the page that many times smaller on each side (a copy for small screens).
+    bool writePage(const std::string& path, std::string& error, int shrink = 1) const;
     bool writeFnt(const std::string& path, const std::string& pageFile, std::string& error) const;
 
     const std::vector<Glyph>& glyphs() const { return glyphs_; }

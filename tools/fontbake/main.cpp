@@ -2,7 +2,8 @@
 //
 //   numora_fontbake --font F.t1 [--metrics F.afm] --size PX --face NAME --out DIR/NAME.fnt --page NAME.png
 //
-// The page image is written next to the .fnt file.
+// The page image is written next to the .fnt file; --half-page also writes it at half size on
+// each side (for screens with few pixels per point: same glyph places, a quarter of the pixels).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: numora_fontbake --font FILE [--metrics FILE] --size PIXELS --face NAME "
-                 "--out FILE.fnt --page FILE.png [--page-width PIXELS]\n");
+                 "--out FILE.fnt --page FILE.png [--page-width PIXELS] [--half-page FILE.png]\n");
     return 2;
 }
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     options.charset = numora::tools::FontBaker::asciiCharset();
     std::string out;
     std::string page;
+    std::string halfPage;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
             out = value;
         } else if (key == "--page") {
             page = value;
+        } else if (key == "--half-page") {
+            halfPage = value;
         } else if (key == "--page-width") {
             options.pageWidth = std::atoi(value.c_str());
         } else {
@@ -62,7 +66,8 @@ int main(int argc, char** argv) {
     }
     const size_t slash = out.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : out.substr(0, slash + 1);
-    if (!baker.writePage(dir + page, error) || !baker.writeFnt(out, page, error)) {
+    if (!baker.writePage(dir + page, error) || !baker.writeFnt(out, page, error) ||
+        (!halfPage.empty() && !baker.writePage(halfPage, error, 2))) {
         std::fprintf(stderr, "numora_fontbake: %s\n", error.c_str());
         return 1;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -68,8 +70,55 @@ Texture* TextureCache::getTextureForKey(const std::string& file) const {
 
 namespace {
 
-// Decodes a file and shrinks it to `factor` of its size (never enlarges). Safe on any thread.
+// The width and height a PNG file's header gives, without decoding it.
+bool pngSize(const std::string& path, int& width, int& height) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char header[24];
+    const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
+    std::fclose(f);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!read || std::memcmp(header, kSignature, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [&](int at) {
+        return (static_cast<uint32_t>(header[at]) << 24) | (static_cast<uint32_t>(header[at + 1]) << 16) |
+               (static_cast<uint32_t>(header[at + 2]) << 8) | header[at + 3];
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > 1u << 20 || h > 1u << 20) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// The picture's half-size copy, when the shrunk picture needs no more than half its pixels and
+// the copy is there: the file "half/<name>" beside it, half as wide and high (to a pixel). A
+// quarter of the pixels to decode, then the same shrink to the output. False: use the file.
+bool decodeHalfCopy(const std::string& path, float factor, Image& image, int& width, int& height) {
+    if (factor > 0.5f + 1e-4f) return false;
+    const std::filesystem::path file(path);
+    const std::filesystem::path half = file.parent_path() / "half" / file.filename();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(half, ec)) return false;
+    int fullWidth = 0, fullHeight = 0, halfWidth = 0, halfHeight = 0;
+    if (!pngSize(path, fullWidth, fullHeight) || !pngSize(half.string(), halfWidth, halfHeight)) return false;
+    if (std::abs(halfWidth * 2 - fullWidth) > 1 || std::abs(halfHeight * 2 - fullHeight) > 1) return false;
+    const int w = std::max(1, static_cast<int>(std::lround(fullWidth * factor)));
+    const int h = std::max(1, static_cast<int>(std::lround(fullHeight * factor)));
+    if (w > halfWidth || h > halfHeight) return false;
+    Image decoded;
+    if (!ImageCodec::shared().decode(half.string(), decoded) || decoded.width != halfWidth ||
+        decoded.height != halfHeight)
+        return false;
+    width = fullWidth;
+    height = fullHeight;
+    image = w == decoded.width && h == decoded.height ? std::move(decoded) : ImageResampler::resizeArea(decoded, w, h);
+    return true;
+}
+
+// Decodes a file and shrinks it to `factor` of its size (never enlarges); `width` and `height`
+// are the file's. Safe on any thread.
 bool decodeAndShrink(const std::string& path, float factor, Image& image, int& width, int& height) {
+    if (factor < 1.0f && decodeHalfCopy(path, factor, image, width, height)) return true;
     if (!ImageCodec::shared().decode(path, image)) return false;
     width = image.width;
     height = image.height;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,35 @@ TEST_F(TextureCacheTest, EachFileIsDecodedOnceAndShrunkToTheOutput) {
     EXPECT_EQ(first->getPixelsWide(), 17);  // 16.875
     EXPECT_EQ(first->getPixelsHigh(), 10);  // 10.125
     EXPECT_FLOAT_EQ(first->getPixelsPerPoint(), 1.6875f);
+}
+
+TEST_F(TextureCacheTest, ASmallOutputDecodesThePicturesHalfSizeCopy) {
+    // Full picture red, its half copy green: the colour tells which was decoded.
+    std::filesystem::create_directories(dir.path() + "half");
+    writeSolidPng("pic.png", 40, 30, Color4B(255, 0, 0, 255));
+    writeSolidPng("half/pic.png", 20, 15, Color4B(0, 255, 0, 255));
+    writeSolidPng("odd.png", 40, 30, Color4B(255, 0, 0, 255));
+    writeSolidPng("half/odd.png", 30, 15, Color4B(0, 255, 0, 255));  // not half as wide: ignored
+    TextureCache& cache = TextureCache::shared();
+
+    // 540 pixels across: 1.6875 pixels a point against 5 in the file, so a third of the pixels.
+    Texture* small = cache.addImage("pic.png");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->getOriginalPixelSize(), Size(40, 30));
+    EXPECT_EQ(small->getContentSize(), Size(8, 6));
+    EXPECT_EQ(small->getPixelsWide(), 14);  // 13.5
+    EXPECT_EQ(small->getPixelsHigh(), 10);  // 10.125
+    EXPECT_EQ(small->getImage().pixelAt(7, 5)[1], 255);
+    EXPECT_EQ(cache.addImage("odd.png")->getImage().pixelAt(7, 5)[0], 255);
+
+    // 1080 across: 3.375 a point, more than half the file's; the full picture.
+    Director::shared().setRenderTarget(nullptr);
+    offscreen = std::make_unique<OffscreenPlatform>(1080, 1920);
+    Texture* large = cache.addImage("pic.png");
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->getPixelsWide(), 27);
+    EXPECT_EQ(large->getImage().pixelAt(7, 5)[0], 255);
+    EXPECT_EQ(large->getImage().pixelAt(7, 5)[1], 0);
 }
 
 TEST_F(TextureCacheTest, ImagesAreNeverEnlargedAtLoad) {
