@@ -12,6 +12,9 @@
 #include <string>
 
 #include <unistd.h>
+#include "GpuWindow.h"
+#include "PlainScene.h"
+#include "RatioReporter.h"
 #include "board/GridNode.h"
 #include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
@@ -124,48 +127,84 @@ void BM_VictoryFrameDrawOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_VictoryFrameDrawOffscreen)->Unit(benchmark::kMillisecond);
 
+// The same frame held by a plain SDL program at its best (PlainScene: quads converted once, one
+// geometry call per run of a texture) on SDL's software renderer, as the offscreen backend uses.
+void BM_VictoryFramePlainOffscreen(benchmark::State& state) {
+    VictoryScreen screen;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    {
+        const float ppp = screen.platform.target()->pixelsPerPoint();
+        PlainScene plain(renderer, Director::shared().buildDrawList(), ppp, kHeight, true);
+        plain.draw();
+        for (auto _ : state) {
+            plain.draw();
+            SDL_RenderFlush(renderer);
+        }
+        state.counters["calls"] = static_cast<double>(plain.calls());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_VictoryFramePlainOffscreen)->Unit(benchmark::kMillisecond);
+
 // The same frame through the window's path: SDL's GPU renderer on a hidden 540 x 960 window,
-// waiting each time until the GPU has drawn it (reading one pixel back has to).
+// waiting each time until the GPU has drawn it (skipped without a display: run under xvfb-run).
 void BM_VictoryFrameDrawWindow(benchmark::State& state) {
     VictoryScreen screen;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("no display (run under xvfb-run)");
+    GpuWindow gpu(kWidth, kHeight);
+    if (!gpu.renderer) {
+        state.SkipWithError("no GPU renderer (no display: run under xvfb-run)");
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
-    SDL_Renderer* gpu = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (!gpu) {
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        state.SkipWithError("no GPU renderer");
-        return;
-    }
-    {
-        engine::SdlRenderer renderer(gpu);
-        const float ppp = screen.platform.target()->pixelsPerPoint();
-        auto finish = [gpu] {
-            uint32_t pixel;
-            SDL_Rect one{0, 0, 1, 1};
-            SDL_RenderReadPixels(gpu, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-        };
-        // The first frame uploads the textures.
+    engine::SdlRenderer renderer(gpu.renderer);
+    const float ppp = screen.platform.target()->pixelsPerPoint();
+    // The first frame uploads the textures.
+    renderer.draw(Director::shared().buildDrawList(), ppp);
+    gpu.finish();
+    for (auto _ : state) {
         renderer.draw(Director::shared().buildDrawList(), ppp);
-        finish();
-        for (auto _ : state) {
-            renderer.draw(Director::shared().buildDrawList(), ppp);
-            finish();
-        }
-        state.counters["confetti"] = screen.pieces();
-        state.counters["calls"] = static_cast<double>(renderer.lastFrameStats().geometryCalls);
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(gpu, &info) == 0) state.SetLabel(info.name);
+        gpu.finish();
     }
-    SDL_DestroyRenderer(gpu);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    state.counters["confetti"] = screen.pieces();
+    state.counters["calls"] = static_cast<double>(renderer.lastFrameStats().geometryCalls);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(gpu.renderer, &info) == 0) state.SetLabel(info.name);
 }
 BENCHMARK(BM_VictoryFrameDrawWindow)->Unit(benchmark::kMillisecond);
 
+void BM_VictoryFramePlainWindow(benchmark::State& state) {
+    VictoryScreen screen;
+    GpuWindow gpu(kWidth, kHeight);
+    if (!gpu.renderer) {
+        state.SkipWithError("no GPU renderer (no display: run under xvfb-run)");
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(gpu.renderer, SDL_BLENDMODE_BLEND);
+    PlainScene plain(gpu.renderer, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(),
+                     kHeight, false);
+    plain.draw();
+    gpu.finish();
+    for (auto _ : state) {
+        plain.draw();
+        gpu.finish();
+    }
+    state.counters["calls"] = static_cast<double>(plain.calls());
+}
+BENCHMARK(BM_VictoryFramePlainWindow)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter("Victory with confetti over a full board at 540 x 960, ms a frame (plain: SDL at its "
+                           "best on the same quads)",
+                           {{"offscreen (software renderer)", "BM_VictoryFrameDrawOffscreen",
+                             "BM_VictoryFramePlainOffscreen"},
+                            {"window (GPU renderer)", "BM_VictoryFrameDrawWindow", "BM_VictoryFramePlainWindow"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -22,6 +22,8 @@
 
 #include "GameScene.h"
 #include "GpuWindow.h"
+#include "PlainScene.h"
+#include "RatioReporter.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #ifndef NUMORA_BENCH_BASELINE
@@ -73,14 +75,6 @@ constexpr int kHeight = 960;
 
 // The same program measures the tree before the render work (NUMORA_BENCH_BASELINE): what that
 // tree lacked is stood in for here.
-bool opaqueTexture(const Texture* texture) {
-#ifdef NUMORA_BENCH_BASELINE
-    (void)texture;
-    return false;
-#else
-    return texture->isOpaque();
-#endif
-}
 void installCodec(bool on) {
 #ifdef NUMORA_BENCH_BASELINE
     (void)on;
@@ -119,123 +113,6 @@ struct EngineSetup {
     std::unique_ptr<OffscreenPlatform> offscreen;
 };
 
-// [SECTION] The plain SDL loop
-
-// The quads of a draw list as a plain SDL program would hold them: converted once, uploaded in
-// the renderer's pixel order, one geometry call per run of one texture and blend mode.
-class PlainScene {
-  public:
-    PlainScene(SDL_Renderer* renderer, const DrawList& list, float s, bool software) : renderer_(renderer) {
-        const float h = static_cast<float>(kHeight);
-        for (const DrawQuad& q : list.quads) {
-            SDL_Texture* texture = q.texture ? upload(q.texture) : nullptr;
-            const bool opaque = q.texture && opaqueTexture(q.texture) && q.colors[0].a == 255 &&
-                                q.colors[1].a == 255 && q.colors[2].a == 255 && q.colors[3].a == 255;
-            const SDL_BlendMode blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-            SDL_Vertex v[4];
-            for (int i = 0; i < 4; ++i) {
-                v[i] = SDL_Vertex{{q.corners[i].x * s, h - q.corners[i].y * s},
-                                  {q.colors[i].r, q.colors[i].g, q.colors[i].b, q.colors[i].a},
-                                  {q.uv[i].x, q.uv[i].y}};
-            }
-#ifndef NUMORA_BENCH_BASELINE
-            // A GPU blends a gradient's corner colours faster than it samples its picture.
-            if (!software && q.blendsCorners) {
-                texture = nullptr;
-                for (int i = 0; i < 4; ++i)
-                    v[i].color = SDL_Color{q.cornerColors[i].r, q.cornerColors[i].g, q.cornerColors[i].b,
-                                           q.cornerColors[i].a};
-            }
-            // A quad of one texel colour (the white dot) fills faster than it samples.
-            if (software && q.flat) {
-                texture = nullptr;
-                for (SDL_Vertex& c : v) {
-                    c.color.r = static_cast<Uint8>((c.color.r * q.flatColor.r + 127) / 255);
-                    c.color.g = static_cast<Uint8>((c.color.g * q.flatColor.g + 127) / 255);
-                    c.color.b = static_cast<Uint8>((c.color.b * q.flatColor.b + 127) / 255);
-                    c.color.a = static_cast<Uint8>((c.color.a * q.flatColor.a + 127) / 255);
-                }
-            }
-#endif
-            if (runs_.empty() || runs_.back().texture != texture || runs_.back().blend != blend) {
-                runs_.push_back(Run{texture, blend, {}, {}});
-            }
-            Run& run = runs_.back();
-            const int base = static_cast<int>(run.vertices.size());
-            if (software && isRectangle(v, q, texture)) {
-                for (SDL_Vertex& c : v) {
-                    c.position.x = std::round(c.position.x);
-                    c.position.y = std::round(c.position.y);
-                }
-                for (int i : {3, 0, 1, 3, 1, 2}) run.indices.push_back(base + i);
-            } else {
-                for (int i : {0, 1, 2, 0, 2, 3}) run.indices.push_back(base + i);
-            }
-            run.vertices.insert(run.vertices.end(), v, v + 4);
-        }
-    }
-    ~PlainScene() {
-        for (auto& [source, texture] : textures_) SDL_DestroyTexture(texture);
-    }
-    void draw() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        for (const Run& run : runs_) {
-            if (run.texture) SDL_SetTextureBlendMode(run.texture, run.blend);
-            SDL_RenderGeometry(renderer_, run.texture, run.vertices.data(),
-                               static_cast<int>(run.vertices.size()), run.indices.data(),
-                               static_cast<int>(run.indices.size()));
-        }
-    }
-    std::size_t calls() const { return runs_.size(); }
-
-  private:
-    struct Run {
-        SDL_Texture* texture;
-        SDL_BlendMode blend;
-        std::vector<SDL_Vertex> vertices;
-        std::vector<int> indices;
-    };
-    // Axis-aligned, one colour, whole texels: what the software renderer can copy.
-    static bool isRectangle(const SDL_Vertex* v, const DrawQuad& q, const SDL_Texture* texture) {
-        if (v[0].position.x != v[3].position.x || v[1].position.x != v[2].position.x ||
-            v[0].position.y != v[1].position.y || v[2].position.y != v[3].position.y)
-            return false;
-        if (v[3].position.x > v[1].position.x || v[3].position.y > v[1].position.y) return false;
-        for (int i = 1; i < 4; ++i) {
-            if (v[i].color.r != v[0].color.r || v[i].color.g != v[0].color.g ||
-                v[i].color.b != v[0].color.b || v[i].color.a != v[0].color.a)
-                return false;
-        }
-        if (!texture) return true;
-        const float tw = static_cast<float>(q.texture->getPixelsWide());
-        const float th = static_cast<float>(q.texture->getPixelsHigh());
-        for (float t : {q.uv[3].x * tw, q.uv[1].x * tw, q.uv[3].y * th, q.uv[1].y * th}) {
-            if (std::fabs(t - std::round(t)) > 1e-3f) return false;
-        }
-        return true;
-    }
-    SDL_Texture* upload(const Texture* source) {
-        auto it = textures_.find(source);
-        if (it != textures_.end()) return it->second;
-        const Image& image = source->getImage();
-        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                           image.width, image.height);
-        std::vector<uint8_t> converted(image.pixels.size());
-        SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(),
-                          static_cast<int>(image.pitch()), SDL_PIXELFORMAT_ARGB8888, converted.data(),
-                          static_cast<int>(image.pitch()));
-        SDL_UpdateTexture(t, nullptr, converted.data(), static_cast<int>(image.pitch()));
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        textures_[source] = t;
-        return t;
-    }
-
-    SDL_Renderer* renderer_;
-    std::vector<Run> runs_;
-    std::map<const Texture*, SDL_Texture*> textures_;
-};
-
 // [SECTION] Frames of the scene
 
 // Arg 0: confetti of one picture; 1: confetti alternating between two pictures.
@@ -267,7 +144,7 @@ void BM_ScenePlain(benchmark::State& state) {
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     {
-        PlainScene plain(renderer, Director::shared().buildDrawList(), setup.pixelsPerPoint(), true);
+        PlainScene plain(renderer, Director::shared().buildDrawList(), setup.pixelsPerPoint(), kHeight, true);
         plain.draw();
         for (auto _ : state) {
             plain.draw();
@@ -307,7 +184,7 @@ void BM_ScenePlainGpu(benchmark::State& state) {
         return;
     }
     SDL_SetRenderDrawBlendMode(gpu.renderer, SDL_BLENDMODE_BLEND);
-    PlainScene plain(gpu.renderer, Director::shared().buildDrawList(), setup.pixelsPerPoint(), false);
+    PlainScene plain(gpu.renderer, Director::shared().buildDrawList(), setup.pixelsPerPoint(), kHeight, false);
     plain.draw();
     gpu.finish();
     for (auto _ : state) {
@@ -373,43 +250,6 @@ void BM_HeadlessIdleFrame(benchmark::State& state) {
         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
-// [SECTION] Report
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration && !times_.count(run.run_name.str())) {
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf(
-            "\nGame-like scene at 540 x 960, times in ms (plain: SDL at its best on the same quads)\n");
-        std::printf("%-10s %-22s %10s %10s %8s\n", "renderer", "confetti", "engine", "plain", "ratio");
-        for (const char* backend : {"", "Gpu"}) {
-            for (int alternate : {0, 1}) {
-                const std::string suffix = std::string(backend) + "/" + std::to_string(alternate);
-                auto engine = times_.find("BM_SceneEngine" + suffix);
-                auto plain = times_.find("BM_ScenePlain" + suffix);
-                if (engine == times_.end() || plain == times_.end()) continue;
-                std::printf("%-10s %-22s %10.3f %10.3f %8.3f\n", *backend ? "GPU" : "software",
-                            alternate ? "two pictures, alternate" : "one picture", engine->second,
-                            plain->second, engine->second / plain->second);
-            }
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_SceneEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -424,7 +264,17 @@ BENCHMARK(BM_HeadlessIdleFrame)->Unit(benchmark::kNanosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    std::vector<RatioReporter::Row> rows;
+    for (const char* backend : {"", "Gpu"}) {
+        for (int alternate : {0, 1}) {
+            const std::string suffix = std::string(backend) + "/" + std::to_string(alternate);
+            rows.push_back({std::string(*backend ? "GPU" : "software") + ", confetti of " +
+                                (alternate ? "two pictures, alternate" : "one picture"),
+                            "BM_SceneEngine" + suffix, "BM_ScenePlain" + suffix});
+        }
+    }
+    RatioReporter reporter(
+        "Game-like scene at 540 x 960, times in ms (plain: SDL at its best on the same quads)", rows);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
