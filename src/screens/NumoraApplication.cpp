@@ -17,16 +17,18 @@ using engine::Director;
 
 namespace {
 
-// The pictures of every screen, decoded side by side before the screens are built (so neither the
-// launch nor the first frame waits for them one after another; the screens are all built at start). The
-// board's pictures and the font page share one atlas: a tile (face, highlight, number) and the confetti draw
-// in one batch.
-void loadPictures() {
-    auto& textures = engine::TextureCache::shared();
+// The board's pictures and the font page: they share one atlas, so a tile (face, highlight,
+// number) and the confetti draw in one batch.
+std::vector<std::string> boardPictures() {
     std::vector<std::string> board = {"tile_rounded.png", "tile.png", "whiteDot.png"};
     if (engine::BitmapFont* font = engine::BitmapFont::getOrLoad("Helvetica_Neue_Bold.fnt"))
         board.push_back(font->getPagePath(0));
-    std::vector<std::string> all = board;
+    return board;
+}
+
+// The pictures of every screen (the screens are all built at start).
+std::vector<std::string> allPictures() {
+    std::vector<std::string> all = boardPictures();
     all.insert(
         all.end(),
         {// menu and HUD
@@ -39,11 +41,29 @@ void loadPictures() {
          // dialogs: the largest pictures of all, so never one after another
          "dialog_quit.png", "button_yes.png", "button_no.png", "dialog_game_over.png", "button_retry.png",
          "button_share_mini.png", "dialog_win.png", "button_share.png", "button_get12.png"});
-    textures.preload(all);
-    textures.addAtlas(board);
+    return all;
+}
+
+constexpr float kDesignWidth = 320.0f;
+constexpr float kDesignHeight = 480.0f;
+constexpr float kContentScale = 5.0f;
+
+// Every screen's pictures, decoded side by side before the screens are built (so neither the
+// launch nor the first frame waits for them one after another), taken from the decoding started
+// before the window when that was for this output.
+void loadPictures() {
+    auto& textures = engine::TextureCache::shared();
+    textures.preload(allPictures());
+    textures.addAtlas(boardPictures());
 }
 
 }  // namespace
+
+void NumoraApplication::applicationWillOpenWindow(int pixelWidth, int /*pixelHeight*/) {
+    // The design is as wide as the window (fixed width): its pixels per point are known now.
+    engine::TextureCache::shared().prefetch(allPictures(), kContentScale,
+                                            static_cast<float>(pixelWidth) / kDesignWidth);
+}
 
 std::unique_ptr<NumoraApplication> NumoraApplication::nativeStart() {
     ENGINE_LOG("main", "native start: creating the application");
@@ -66,8 +86,8 @@ bool NumoraApplication::applicationDidFinishLaunching() {
     if (!director.getView()) director.setView(engine::View::create("My Game", engine::Size(320, 480)));
     // Reply callbacks exist before anything can ask for a reply.
     fwHelper.initCallbacks();
-    director.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FIXED_WIDTH);
-    director.setContentScaleFactor(5.0f);
+    director.setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::FIXED_WIDTH);
+    director.setContentScaleFactor(kContentScale);
     director.setAnimationInterval(1.0 / 60.0);
     loadPictures();
     director.runWithScene(GameLayer::createScene());

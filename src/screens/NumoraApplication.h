@@ -21,6 +21,8 @@ class NumoraApplication : public engine::Application {
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void initContextAttributes() override;
+    // Starts decoding every screen's pictures for the window about to open.
+    void applicationWillOpenWindow(int pixelWidth, int pixelHeight) override;
 
     // The running application object, or null when none is running.
     static NumoraApplication* getInstance();

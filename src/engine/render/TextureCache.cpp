@@ -133,6 +133,48 @@ bool decodeAndShrink(const std::string& path, float factor, Image& image, int& w
 
 }  // namespace
 
+void TextureCache::decodeAll(std::vector<Loaded>& loaded, float factor, bool onWorker) {
+    // Several files decode side by side: a screen's pictures then cost about the slowest of them,
+    // not their sum (a font page alone is most of a start).
+    // The largest files first: the last one a worker starts is then a small one, and the batch
+    // ends close to when its slowest picture does.
+    std::vector<std::size_t> order(loaded.size());
+    std::vector<std::uintmax_t> bytes(loaded.size(), 0);
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        order[i] = i;
+        std::error_code ec;
+        if (!loaded[i].reused && !loaded[i].path.empty())
+            bytes[i] = std::filesystem::file_size(loaded[i].path, ec);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return bytes[a] > bytes[b]; });
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t n = next++; n < loaded.size(); n = next++) {
+            Loaded& l = loaded[order[n]];
+            if (l.reused || l.ok) continue;
+            l.ok = !l.path.empty() &&
+                   decodeAndShrink(l.path, factor, l.image, l.originalWidth, l.originalHeight);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(
+        {loaded.size(), std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back([&] {
+            work();
+            ImageCodec::shared().releaseThreadState();
+        });
+    }
+    work();
+    if (onWorker) ImageCodec::shared().releaseThreadState();
+    for (std::thread& worker : workers) worker.join();
+#ifdef __GLIBC__
+    // The workers' heaps keep what the full-size pictures took; hand it back now, not never.
+    if (!workers.empty()) malloc_trim(0);
+#endif
+}
+
 std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::string>& files) {
     std::vector<Loaded> loaded;
     for (const std::string& file : files) {
@@ -153,45 +195,8 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
         }
         loaded.push_back(std::move(entry));
     }
-    // Several files decode side by side: a screen's pictures then cost about the slowest of them,
-    // not their sum (a font page alone is most of a start).
-    const float factor = pixelsPerPoint_ / contentScale_;
-    // The largest files first: the last one a worker starts is then a small one, and the batch
-    // ends close to when its slowest picture does.
-    std::vector<std::size_t> order(loaded.size());
-    std::vector<std::uintmax_t> bytes(loaded.size(), 0);
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-        order[i] = i;
-        std::error_code ec;
-        if (!loaded[i].reused && !loaded[i].path.empty())
-            bytes[i] = std::filesystem::file_size(loaded[i].path, ec);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return bytes[a] > bytes[b]; });
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t n = next++; n < loaded.size(); n = next++) {
-            Loaded& l = loaded[order[n]];
-            if (l.reused) continue;
-            l.ok = !l.path.empty() &&
-                   decodeAndShrink(l.path, factor, l.image, l.originalWidth, l.originalHeight);
-        }
-    };
-    const std::size_t threads = std::min<std::size_t>(
-        {loaded.size(), std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        workers.emplace_back([&] {
-            work();
-            ImageCodec::shared().releaseThreadState();
-        });
-    }
-    work();
-    for (std::thread& worker : workers) worker.join();
-#ifdef __GLIBC__
-    // The workers' heaps keep what the full-size pictures took; hand it back now, not never.
-    if (!workers.empty()) malloc_trim(0);
-#endif
+    takePrefetched(loaded);
+    decodeAll(loaded, pixelsPerPoint_ / contentScale_, false);
 
     for (Loaded& l : loaded) {
         if (l.reused) continue;
@@ -205,6 +210,71 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
         ++decodeCount_;
     }
     return loaded;
+}
+
+// [SECTION] Decoding ahead
+
+struct TextureCache::Prefetch {
+    float contentScale = 1.0f;
+    float pixelsPerPoint = 1.0f;
+    std::vector<Loaded> entries;
+    std::thread thread;
+    ~Prefetch() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+void TextureCache::prefetch(const std::vector<std::string>& files, float contentScale, float pixelsPerPoint) {
+    cancelPrefetch();
+    if (contentScale <= 0.0f || pixelsPerPoint <= 0.0f) return;
+    auto job = std::make_unique<Prefetch>();
+    job->contentScale = contentScale;
+    job->pixelsPerPoint = pixelsPerPoint;
+    for (const std::string& file : files) {
+        if (file.empty() || std::any_of(job->entries.begin(), job->entries.end(),
+                                        [&](const Loaded& l) { return l.file == file; }))
+            continue;
+        // Paths are found here, on the caller's thread: the worker touches no shared state but
+        // the codec.
+        Loaded entry;
+        entry.file = file;
+        entry.path = FileUtils::shared().fullPathForFilename(file);
+        if (!entry.path.empty()) job->entries.push_back(std::move(entry));
+    }
+    if (job->entries.empty()) return;
+    const float factor = pixelsPerPoint / contentScale;
+    Prefetch* raw = job.get();
+    job->thread = std::thread([raw, factor] { decodeAll(raw->entries, factor, true); });
+    prefetch_ = std::move(job);
+}
+
+void TextureCache::finishPrefetch() {
+    if (prefetch_ && prefetch_->thread.joinable()) prefetch_->thread.join();
+}
+
+void TextureCache::cancelPrefetch() { prefetch_.reset(); }
+
+void TextureCache::takePrefetched(std::vector<Loaded>& loaded) {
+    if (!prefetch_) return;
+    finishPrefetch();
+    // Decoded for another output than the one there is (the window came out another size): of
+    // no use.
+    if (std::fabs(prefetch_->pixelsPerPoint - pixelsPerPoint_) >= 1e-4f ||
+        std::fabs(prefetch_->contentScale - contentScale_) >= 1e-4f) {
+        prefetch_.reset();
+        return;
+    }
+    for (Loaded& entry : loaded) {
+        if (entry.reused || entry.ok) continue;
+        auto it = std::find_if(prefetch_->entries.begin(), prefetch_->entries.end(), [&](const Loaded& l) {
+            return l.ok && l.file == entry.file && l.path == entry.path;
+        });
+        if (it == prefetch_->entries.end()) continue;
+        entry = std::move(*it);
+        prefetch_->entries.erase(it);
+    }
+    if (std::none_of(prefetch_->entries.begin(), prefetch_->entries.end(), [](const Loaded& l) { return l.ok; }))
+        prefetch_.reset();
 }
 
 void TextureCache::preload(const std::vector<std::string>& files) {
@@ -346,7 +416,11 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     return atlas;
 }
 
+TextureCache::TextureCache() = default;
+TextureCache::~TextureCache() = default;
+
 void TextureCache::removeAllTextures() {
+    cancelPrefetch();
     textures_.clear();
     atlasOf_.clear();
     atlasFiles_.clear();

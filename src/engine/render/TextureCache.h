@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ class TextureCache {
     // Loads the files now that are not loaded yet, several at a time (a screen's pictures before
     // its first frame). Missing files are logged, as by addImage().
     void preload(const std::vector<std::string>& files);
+    // Starts decoding the files on a worker for an output of `pixelsPerPoint` at `contentScale`,
+    // before that output exists (while a window and its GPU context are made). A later preload,
+    // addImage or addAtlas for that same output takes the pictures from it instead of decoding
+    // them; for another output they are dropped. One at a time: a new one replaces the last.
+    void prefetch(const std::vector<std::string>& files, float contentScale, float pixelsPerPoint);
+    // Waits until the worker is done; what it decoded is kept for the output it was for.
+    void finishPrefetch();
+    // Waits for the worker, and drops what it decoded (the image codec is about to go).
+    void cancelPrefetch();
     // The cached texture, or null; never loads.
     Texture* getTextureForKey(const std::string& file) const;
     void removeAllTextures();
@@ -51,7 +61,10 @@ class TextureCache {
     static constexpr int kMaxAtlasSide = 4096;
 
   private:
-    TextureCache() = default;
+    TextureCache();
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
     // Threads that decode at once.
     static constexpr std::size_t kLoadThreads = 4;
 
@@ -66,15 +79,22 @@ class TextureCache {
             return Size(static_cast<float>(originalWidth), static_cast<float>(originalHeight));
         }
     };
+    struct Prefetch;
     bool isCurrent(const Texture* texture) const;
     // Decodes and shrinks the files (each once), several side by side; logs those that fail.
     std::vector<Loaded> loadAll(const std::vector<std::string>& files);
+    // Decodes the entries not reused or done yet, several side by side. `onWorker`: the caller is
+    // a thread of its own that ends after (the codec frees what it kept for it).
+    static void decodeAll(std::vector<Loaded>& loaded, float factor, bool onWorker);
+    // Moves what the prefetch decoded for this output into the matching entries.
+    void takePrefetched(std::vector<Loaded>& loaded);
 
     std::map<std::string, RefPtr<Texture>> textures_;  // by asset name as asked
     std::map<std::string, std::size_t> atlasOf_;       // asset name -> index into atlasFiles_
     std::vector<std::vector<std::string>> atlasFiles_;
     std::set<std::string> reportedMissing_;
     std::size_t decodeCount_ = 0;
+    std::unique_ptr<Prefetch> prefetch_;
     float contentScale_ = 1.0f;
     float pixelsPerPoint_ = 1.0f;
 };

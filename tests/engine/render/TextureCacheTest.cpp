@@ -67,6 +67,35 @@ TEST_F(TextureCacheTest, ASmallOutputDecodesThePicturesHalfSizeCopy) {
     EXPECT_EQ(large->getImage().pixelAt(7, 5)[1], 0);
 }
 
+TEST_F(TextureCacheTest, PicturesDecodedAheadAreTakenOnlyForTheOutputTheyWereDecodedFor) {
+    // The file changes colour after the decoding ahead: the colour tells which decode was used.
+    TextureCache& cache = TextureCache::shared();
+    writeSolidPng("ahead.png", 50, 30, Color4B(255, 0, 0, 255));
+    writeSolidPng("other.png", 50, 30, Color4B(255, 0, 0, 255));
+    // This fixture's output: 540 pixels across 320 points, content scale 5.
+    cache.prefetch({"ahead.png", "missing.png"}, 5.0f, 540.0f / 320.0f);
+    cache.prefetch({"ahead.png", "missing.png"}, 5.0f, 540.0f / 320.0f);  // replaces the first
+    cache.finishPrefetch();
+    writeSolidPng("ahead.png", 50, 30, Color4B(0, 0, 255, 255));
+    const std::size_t decodedBefore = cache.getDecodeCount();
+    Texture* ahead = cache.addImage("ahead.png");
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(ahead->getImage().pixelAt(3, 3)[0], 255);
+    EXPECT_EQ(ahead->getPixelsWide(), 17);
+    EXPECT_EQ(ahead->getOriginalPixelSize(), Size(50, 30));
+    EXPECT_EQ(cache.getDecodeCount() - decodedBefore, 1u);
+    EXPECT_EQ(cache.addImage("missing.png"), nullptr);
+
+    // Decoded ahead for a wider window than the one that came: dropped, the file decoded now.
+    cache.prefetch({"other.png"}, 5.0f, 1080.0f / 320.0f);
+    cache.finishPrefetch();
+    writeSolidPng("other.png", 50, 30, Color4B(0, 0, 255, 255));
+    Texture* other = cache.addImage("other.png");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getImage().pixelAt(3, 3)[2], 255);
+    EXPECT_EQ(other->getPixelsWide(), 17);
+}
+
 TEST_F(TextureCacheTest, ImagesAreNeverEnlargedAtLoad) {
     Director::shared().setContentScaleFactor(1.0f);
     writeSolidPng("small.png", 4, 4, Color4B(255, 255, 255, 255));

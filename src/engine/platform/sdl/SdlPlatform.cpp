@@ -15,6 +15,7 @@
 #include "engine/platform/sdl/SdlSoundEngine.h"
 #include "engine/platform/sdl/SdlThreads.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/View.h"
@@ -23,7 +24,10 @@ namespace engine {
 
 namespace {
 constexpr const char* kTag = "window";
-}
+// The window's size when the options leave it open: 9:16.
+constexpr int kDefaultWidth = 405;
+constexpr int kDefaultHeight = 720;
+}  // namespace
 
 SdlPlatform::SdlPlatform() = default;
 SdlPlatform::~SdlPlatform() { close(); }
@@ -54,8 +58,8 @@ bool SdlPlatform::open(const Options& options) {
         return false;
     }
 
-    int w = options.windowWidth > 0 ? options.windowWidth : 405;
-    int h = options.windowHeight > 0 ? options.windowHeight : 720;
+    int w = options.windowWidth > 0 ? options.windowWidth : kDefaultWidth;
+    int h = options.windowHeight > 0 ? options.windowHeight : kDefaultHeight;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -100,7 +104,8 @@ void SdlPlatform::close() {
     Director& director = Director::shared();
     if (target_ && director.getRenderTarget() == target_.get()) director.setRenderTarget(nullptr);
     target_.reset();
-    // After the target: its capture queue used the codec.
+    // After the target: its capture queue used the codec; and nothing may still be decoding.
+    TextureCache::shared().cancelPrefetch();
     if (installedCodec_) ImageCodec::install(nullptr);
     installedCodec_ = false;
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -142,6 +147,14 @@ int SdlPlatform::begin(Application& app, const Options& options) {
     quitRequested_ = false;
     frame_ = 0;
     options_ = options;
+    // Images are read with SDL2_image unless the caller installed a codec of its own; installed
+    // first, so the game can decode while the window is made.
+    if (!ImageCodec::isInstalled()) {
+        ImageCodec::install(std::make_unique<SdlImageCodec>());
+        installedCodec_ = true;
+    }
+    app.applicationWillOpenWindow(options.windowWidth > 0 ? options.windowWidth : kDefaultWidth,
+                                  options.windowHeight > 0 ? options.windowHeight : kDefaultHeight);
     if (!open(options)) {
         close();
         return 1;
