@@ -11,6 +11,7 @@
 #endif
 #include <filesystem>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "engine/base/Log.h"
@@ -242,10 +243,19 @@ void TextureCache::prefetch(const std::vector<std::string>& files, float content
         if (!entry.path.empty()) job->entries.push_back(std::move(entry));
     }
     if (job->entries.empty()) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // No threads in this build: the launch decodes them, as without a prefetch.
+    return;
+#else
     const float factor = pixelsPerPoint / contentScale;
     Prefetch* raw = job.get();
-    job->thread = std::thread([raw, factor] { decodeAll(raw->entries, factor, true); });
+    try {
+        job->thread = std::thread([raw, factor] { decodeAll(raw->entries, factor, true); });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the launch decodes them
+    }
     prefetch_ = std::move(job);
+#endif
 }
 
 void TextureCache::finishPrefetch() {
