@@ -131,21 +131,8 @@ BENCHMARK(BM_VictoryFrameDrawOffscreen)->Unit(benchmark::kMillisecond);
 // geometry call per run of a texture) on SDL's software renderer, as the offscreen backend uses.
 void BM_VictoryFramePlainOffscreen(benchmark::State& state) {
     VictoryScreen screen;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    {
-        const float ppp = screen.platform.target()->pixelsPerPoint();
-        PlainScene plain(renderer, Director::shared().buildDrawList(), ppp, kHeight, true);
-        plain.draw();
-        for (auto _ : state) {
-            plain.draw();
-            SDL_RenderFlush(renderer);
-        }
-        state.counters["calls"] = static_cast<double>(plain.calls());
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
+    timePlainSoftware(state, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(), kWidth,
+                      kHeight);
 }
 BENCHMARK(BM_VictoryFramePlainOffscreen)->Unit(benchmark::kMillisecond);
 
@@ -176,21 +163,8 @@ BENCHMARK(BM_VictoryFrameDrawWindow)->Unit(benchmark::kMillisecond);
 
 void BM_VictoryFramePlainWindow(benchmark::State& state) {
     VictoryScreen screen;
-    GpuWindow gpu(kWidth, kHeight);
-    if (!gpu.renderer) {
-        state.SkipWithError("no GPU renderer (no display: run under xvfb-run)");
-        return;
-    }
-    SDL_SetRenderDrawBlendMode(gpu.renderer, SDL_BLENDMODE_BLEND);
-    PlainScene plain(gpu.renderer, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(),
-                     kHeight, false);
-    plain.draw();
-    gpu.finish();
-    for (auto _ : state) {
-        plain.draw();
-        gpu.finish();
-    }
-    state.counters["calls"] = static_cast<double>(plain.calls());
+    timePlainGpu(state, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(), kWidth,
+                 kHeight);
 }
 BENCHMARK(BM_VictoryFramePlainWindow)->Unit(benchmark::kMillisecond);
 

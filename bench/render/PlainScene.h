@@ -4,12 +4,14 @@
 // a plain SDL program at its best would hold them.
 
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
 
+#include "GpuWindow.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Texture.h"
 
@@ -143,3 +145,43 @@ class PlainScene {
     std::vector<Run> runs_;
     std::map<const engine::Texture*, SDL_Texture*> textures_;
 };
+
+// Times the plain loop drawing `list` (output `pixelsPerPoint`, `width` x `height` pixels) on
+// SDL's software renderer into a surface, as the offscreen backend draws.
+inline void timePlainSoftware(benchmark::State& state, const engine::DrawList& list, float pixelsPerPoint,
+                              int width, int height) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    {
+        PlainScene plain(renderer, list, pixelsPerPoint, height, true);
+        plain.draw();
+        for (auto _ : state) {
+            plain.draw();
+            SDL_RenderFlush(renderer);
+        }
+        state.counters["calls"] = static_cast<double>(plain.calls());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+// The same on SDL's GPU renderer in a hidden window, waiting each frame until the GPU has drawn
+// it; skipped without a display.
+inline void timePlainGpu(benchmark::State& state, const engine::DrawList& list, float pixelsPerPoint, int width,
+                         int height) {
+    GpuWindow gpu(width, height);
+    if (!gpu.renderer) {
+        state.SkipWithError("no GPU renderer (no display: run under xvfb-run)");
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(gpu.renderer, SDL_BLENDMODE_BLEND);
+    PlainScene plain(gpu.renderer, list, pixelsPerPoint, height, false);
+    plain.draw();
+    gpu.finish();
+    for (auto _ : state) {
+        plain.draw();
+        gpu.finish();
+    }
+    state.counters["calls"] = static_cast<double>(plain.calls());
+}

@@ -1,8 +1,6 @@
 #pragma once
 
-// Google Benchmark's console output, then a table of engine / plain ratios: each row names the
-// engine's run and the plain SDL loop's run it is held against (the median of repetitions when
-// there are some, else the one run).
+// Reporters of the benchmarks that hold the engine against a plain SDL loop.
 
 #include <benchmark/benchmark.h>
 
@@ -12,15 +10,10 @@
 #include <utility>
 #include <vector>
 
-class RatioReporter : public benchmark::ConsoleReporter {
+// Google Benchmark's console output, keeping each run's time (the median of repetitions when there
+// are some, else the one run) for a summary printed once everything ran.
+class TimesReporter : public benchmark::ConsoleReporter {
   public:
-    struct Row {
-        std::string label;
-        std::string engine;
-        std::string plain;
-    };
-    RatioReporter(std::string title, std::vector<Row> rows) : title_(std::move(title)), rows_(std::move(rows)) {}
-
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
@@ -32,13 +25,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+  protected:
+    // By run name ("BM_Name/arg").
+    const std::map<std::string, double>& times() const { return times_; }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+// The console output, then engine / plain for each row: the engine's run and the plain SDL
+// loop's run it is held against.
+class RatioReporter : public TimesReporter {
+  public:
+    struct Row {
+        std::string label;
+        std::string engine;
+        std::string plain;
+    };
+    RatioReporter(std::string title, std::vector<Row> rows) : title_(std::move(title)), rows_(std::move(rows)) {}
+
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%s\n%-48s %10s %10s %8s\n", title_.c_str(), "", "engine", "plain", "ratio");
         for (const Row& row : rows_) {
-            auto engine = times_.find(row.engine);
-            auto plain = times_.find(row.plain);
-            if (engine == times_.end() || plain == times_.end()) continue;
+            auto engine = times().find(row.engine);
+            auto plain = times().find(row.plain);
+            if (engine == times().end() || plain == times().end()) continue;
             std::printf("%-48s %10.3f %10.3f %8.3f\n", row.label.c_str(), engine->second, plain->second,
                         engine->second / plain->second);
         }
@@ -47,5 +60,4 @@ class RatioReporter : public benchmark::ConsoleReporter {
   private:
     std::string title_;
     std::vector<Row> rows_;
-    std::map<std::string, double> times_;
 };

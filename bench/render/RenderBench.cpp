@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GpuWindow.h"
+#include "RatioReporter.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
@@ -227,21 +228,9 @@ void BM_Untextured(benchmark::State& state, bool whiteTexture) {
     SDL_FreeSurface(surface);
 }
 
-// Keeps each run's time so the ratio can be printed once everything ran.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The engine / plain table for each renderer, once everything ran.
+class SpriteRatioReporter : public TimesReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            // With repetitions, the median stands for the benchmark.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration && !times_.count(run.run_name.str())) {
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const char* backend : {"", "Gpu"}) {
@@ -251,14 +240,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
             };
             std::multimap<int, Row> rows;
             const std::string enginePrefix = std::string("BM_Engine") + backend + "/";
-            for (const auto& [name, engineTime] : times_) {
+            for (const auto& [name, engineTime] : times()) {
                 if (name.rfind(enginePrefix, 0) != 0) continue;
                 std::string n = name.substr(enginePrefix.size());
                 // The plain loop at its best: one call a quad or one call for all, whichever is faster.
                 double best = 0.0;
                 for (const char* variant : {"", "/0", "/1"}) {
-                    auto plain = times_.find(std::string("BM_PlainLoop") + backend + "/" + n + variant);
-                    if (plain != times_.end() && (best == 0.0 || plain->second < best)) best = plain->second;
+                    auto plain = times().find(std::string("BM_PlainLoop") + backend + "/" + n + variant);
+                    if (plain != times().end() && (best == 0.0 || plain->second < best)) best = plain->second;
                 }
                 if (best == 0.0) continue;
                 rows.emplace(std::stoi(n.substr(0, n.find('/'))), Row{name, engineTime, best});
@@ -273,8 +262,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
     }
 
-  private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace
@@ -290,7 +277,7 @@ int main(int argc, char** argv) {
     ImageCodec::install(std::make_unique<SdlImageCodec>());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    SpriteRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

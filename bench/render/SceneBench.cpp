@@ -140,20 +140,7 @@ void BM_SceneDrawList(benchmark::State& state) {
 void BM_ScenePlain(benchmark::State& state) {
     EngineSetup setup;
     setup.build(state.range(0) != 0);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    {
-        PlainScene plain(renderer, Director::shared().buildDrawList(), setup.pixelsPerPoint(), kHeight, true);
-        plain.draw();
-        for (auto _ : state) {
-            plain.draw();
-            SDL_RenderFlush(renderer);
-        }
-        state.counters["calls"] = static_cast<double>(plain.calls());
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
+    timePlainSoftware(state, Director::shared().buildDrawList(), setup.pixelsPerPoint(), kWidth, kHeight);
 }
 
 void BM_SceneEngineGpu(benchmark::State& state) {
@@ -178,20 +165,7 @@ void BM_SceneEngineGpu(benchmark::State& state) {
 void BM_ScenePlainGpu(benchmark::State& state) {
     EngineSetup setup;
     setup.build(state.range(0) != 0);
-    GpuWindow gpu(kWidth, kHeight);
-    if (!gpu.renderer) {
-        state.SkipWithError("no GPU renderer (no display)");
-        return;
-    }
-    SDL_SetRenderDrawBlendMode(gpu.renderer, SDL_BLENDMODE_BLEND);
-    PlainScene plain(gpu.renderer, Director::shared().buildDrawList(), setup.pixelsPerPoint(), kHeight, false);
-    plain.draw();
-    gpu.finish();
-    for (auto _ : state) {
-        plain.draw();
-        gpu.finish();
-    }
-    state.counters["calls"] = static_cast<double>(plain.calls());
+    timePlainGpu(state, Director::shared().buildDrawList(), setup.pixelsPerPoint(), kWidth, kHeight);
 }
 
 // [SECTION] Start-up and memory
