@@ -1,6 +1,6 @@
 // How well the bot's move policy plays, on the board rules alone (no screens, no animation):
-// thousands of games a second, so a change to the policy can be judged on many games before the
-// soak plays it through real touches.
+// about 80 games a second, so a change to the policy can be judged on thousands of games before
+// the soak plays it through real touches.
 //
 //   policy_play [games] [first seed]
 //
