@@ -1,6 +1,6 @@
 // How well the bot's move policy plays, on the board rules alone (no screens, no animation):
-// about 80 games a second, so a change to the policy can be judged on thousands of games before
-// the soak plays it through real touches.
+// about 10 games a second a core, so a change to the policy can be judged on a thousand games (a
+// few copies side by side, each its own seeds) before the soak plays it through real touches.
 //
 //   policy_play [games] [first seed]
 //
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
 
     GridModel& model = *GridModel::getInstance();
     std::vector<int> reached(16, 0), moves;
+    double slowestMove = 0.0;  // ms
     const auto start = std::chrono::steady_clock::now();
     for (int g = 0; g < games; ++g) {
         engine::Random::shared().seed(firstSeed + static_cast<unsigned long long>(g));
@@ -60,7 +61,12 @@ int main(int argc, char** argv) {
         model.createNewGame();
         int made = 0;
         while (model.isAnyMoveAvailable() && made < 100000) {
-            const MovePolicy::Move move = MovePolicy::choose(boardOf(model), false);
+            const MovePolicy::Board board = boardOf(model);
+            const auto before = std::chrono::steady_clock::now();
+            const MovePolicy::Move move = MovePolicy::choose(board, false);
+            slowestMove = std::max(
+                slowestMove,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
             if (!move.found) break;
             model.cellSelected(engine::Vec2(static_cast<float>(move.targetColumn), static_cast<float>(move.targetRow)),
                                false);
@@ -75,8 +81,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(pattern, ec);
 
     std::sort(moves.begin(), moves.end());
-    std::printf("policy_play: %d games in %.1f s, median %d moves\n", games, seconds,
-                moves[moves.size() / 2]);
+    std::printf("policy_play: %d games in %.1f s, median %d moves, slowest choice %.1f ms\n", games, seconds,
+                moves[moves.size() / 2], slowestMove);
     int atLeast = 0;
     for (int n = 15; n >= 6; --n) {
         atLeast += reached[static_cast<std::size_t>(n)];

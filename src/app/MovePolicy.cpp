@@ -98,12 +98,13 @@ std::vector<Candidate> candidates(const MovePolicy::Board& board, bool tutorial)
 }
 
 // Weights found by playing thousands of games on the board rules (bench/model/policy_play): this
-// set reaches 11 in about 5 % of games, where merging for the score alone almost never does.
-constexpr double kPair = 6.0;   // two equal neighbours: a merge waiting
-constexpr double kStep = 2.0;   // neighbours one apart: a merge makes them equal
-constexpr double kLow = 0.5;    // a big number near the bottom, away from the new tiles
-constexpr double kExponent = 3.0;  // a merge of k tiles of n is worth k·n^3: big numbers first
-constexpr int kDepth = 2;       // the move, and the best move after it
+// set reaches 11 in about a fifth of games, where merging for the score alone almost never does.
+// Three moves deep costs about half a millisecond a move; two deep, a tenth, reaches 11 in 5 %.
+constexpr double kPair = 3.0;      // two equal neighbours: a merge waiting
+constexpr double kStep = 2.0;      // neighbours one apart: a merge makes them equal
+constexpr double kLow = 0.5;       // a big number near the bottom, away from the new tiles
+constexpr double kExponent = 2.5;  // a merge of k tiles of n is worth k·n^2.5: big numbers first
+constexpr int kDepth = 3;          // the move and the best two after it
 
 double weighMerge(int k, int n) { return k * std::pow(static_cast<double>(n), kExponent); }
 

@@ -5,8 +5,8 @@
 
 namespace numora {
 
-// The bot's choice of a move from the numbers on the board alone: the move, and the best move
-// after it (gravity applied, the new tiles unknown), each merge of k tiles of n worth k·n^3, the
+// The bot's choice of a move from the numbers on the board alone: the move and the best two moves
+// after it (gravity applied, the new tiles unknown), each merge of k tiles of n worth k·n^2.5, the
 // board left after them judged by its equal neighbours, its neighbours one apart and how low its
 // big numbers sit.
 // Numbers are [row][column], row 0 at the bottom; 0 is an empty cell.
