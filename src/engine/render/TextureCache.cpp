@@ -158,8 +158,11 @@ void TextureCache::decodeAll(std::vector<Loaded>& loaded, float factor, bool onW
                    decodeAndShrink(l.path, factor, l.image, l.originalWidth, l.originalHeight);
         }
     };
+    const std::size_t pending = static_cast<std::size_t>(
+        std::count_if(loaded.begin(), loaded.end(), [](const Loaded& l) { return !l.reused && !l.ok; }));
+    if (pending == 0) return;
     const std::size_t threads = std::min<std::size_t>(
-        {loaded.size(), std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
+        {pending, std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t) {
         workers.emplace_back([&] {
