@@ -57,7 +57,7 @@ contact-sheet: configure
 
 # Address and undefined-behaviour sanitizers over the whole suite, then a long soak: ASAN_SOAK_GAMES
 # bot games (default 10000, 0 skips it) over ASAN_SOAK_JOBS copies of the sanitized program, each
-# checked for leaks when it ends and printing its resident memory as it goes (about 20 minutes on
+# checked for leaks when it ends and printing its resident memory as it goes (about 50 minutes on
 # 15 cores). The window tests load the system's GL driver, whose own allocations LeakSanitizer
 # cannot see through; they run with the leak check off.
 ASAN_SOAK_GAMES ?= 10000
