@@ -12,6 +12,7 @@
 #include <string>
 
 #include <unistd.h>
+#include "EngineGpu.h"
 #include "GpuWindow.h"
 #include "PlainScene.h"
 #include "RatioReporter.h"
@@ -140,24 +141,8 @@ BENCHMARK(BM_VictoryFramePlainOffscreen)->Unit(benchmark::kMillisecond);
 // waiting each time until the GPU has drawn it (skipped without a display: run under xvfb-run).
 void BM_VictoryFrameDrawWindow(benchmark::State& state) {
     VictoryScreen screen;
-    GpuWindow gpu(kWidth, kHeight);
-    if (!gpu.renderer) {
-        state.SkipWithError("no GPU renderer (no display: run under xvfb-run)");
-        return;
-    }
-    engine::SdlRenderer renderer(gpu.renderer);
-    const float ppp = screen.platform.target()->pixelsPerPoint();
-    // The first frame uploads the textures.
-    renderer.draw(Director::shared().buildDrawList(), ppp);
-    gpu.finish();
-    for (auto _ : state) {
-        renderer.draw(Director::shared().buildDrawList(), ppp);
-        gpu.finish();
-    }
+    timeEngineGpu(state, screen.platform.target()->pixelsPerPoint(), kWidth, kHeight);
     state.counters["confetti"] = screen.pieces();
-    state.counters["calls"] = static_cast<double>(renderer.lastFrameStats().geometryCalls);
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(gpu.renderer, &info) == 0) state.SetLabel(info.name);
 }
 BENCHMARK(BM_VictoryFrameDrawWindow)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineGpu.h"
 #include "GpuWindow.h"
 #include "RatioReporter.h"
 #include "engine/base/AutoreleasePool.h"
@@ -144,20 +145,7 @@ void BM_PlainLoop(benchmark::State& state) {
 
 void BM_EngineGpu(benchmark::State& state) {
     EngineScene scene(static_cast<int>(state.range(0)));
-    GpuWindow gpu(kWidth, kHeight);
-    if (!gpu.renderer) {
-        state.SkipWithError("no GPU renderer (no display)");
-        return;
-    }
-    SdlRenderer renderer(gpu.renderer);
-    const float s = scene.offscreen->target()->pixelsPerPoint();
-    renderer.draw(Director::shared().buildDrawList(), s);
-    gpu.finish();
-    for (auto _ : state) {
-        renderer.draw(Director::shared().buildDrawList(), s);
-        gpu.finish();
-    }
-    state.counters["calls"] = static_cast<double>(renderer.lastFrameStats().geometryCalls);
+    timeEngineGpu(state, scene.offscreen->target()->pixelsPerPoint(), kWidth, kHeight);
 }
 
 void BM_PlainLoopGpu(benchmark::State& state) {

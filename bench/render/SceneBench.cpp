@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GameScene.h"
+#include "EngineGpu.h"
 #include "GpuWindow.h"
 #include "PlainScene.h"
 #include "RatioReporter.h"
@@ -146,20 +147,7 @@ void BM_ScenePlain(benchmark::State& state) {
 void BM_SceneEngineGpu(benchmark::State& state) {
     EngineSetup setup;
     setup.build(state.range(0) != 0);
-    GpuWindow gpu(kWidth, kHeight);
-    if (!gpu.renderer) {
-        state.SkipWithError("no GPU renderer (no display)");
-        return;
-    }
-    SdlRenderer renderer(gpu.renderer);
-    const float s = setup.pixelsPerPoint();
-    renderer.draw(Director::shared().buildDrawList(), s);
-    gpu.finish();
-    for (auto _ : state) {
-        renderer.draw(Director::shared().buildDrawList(), s);
-        gpu.finish();
-    }
-    state.counters["calls"] = static_cast<double>(renderer.lastFrameStats().geometryCalls);
+    timeEngineGpu(state, setup.pixelsPerPoint(), kWidth, kHeight);
 }
 
 void BM_ScenePlainGpu(benchmark::State& state) {
