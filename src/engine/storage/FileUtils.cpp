@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,13 +167,15 @@ bool FileUtils::isPrivateDirectory(const std::string& path, std::string* why) co
     return true;
 }
 
-FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::string& out) const {
+FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::string& out,
+                                          std::size_t maxBytes) const {
     out.clear();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? ReadStatus::MISSING : ReadStatus::UNREADABLE;
     }
     if (!S_ISREG(st.st_mode)) return ReadStatus::MISSING;
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return ReadStatus::TOO_LARGE;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadStatus::MISSING : ReadStatus::UNREADABLE;
     char buffer[65536];
@@ -184,6 +187,12 @@ FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::string& 
             ::close(fd);
             out.clear();
             return ReadStatus::UNREADABLE;
+        }
+        if (static_cast<std::size_t>(n) > maxBytes - out.size()) {
+            // Grew past the limit while being read.
+            ::close(fd);
+            out.clear();
+            return ReadStatus::TOO_LARGE;
         }
         out.append(buffer, static_cast<std::size_t>(n));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +17,13 @@ class FileUtils {
         OK,          // read in full (possibly empty)
         MISSING,     // nothing, or no regular file, at the path
         UNREADABLE,  // a file is there but could not be read (permissions, an I/O error)
+        TOO_LARGE,   // the file holds more than the reader's limit; nothing of it is kept
     };
+
+    // Limits for what the game reads back: its own small records, and run files (recordings,
+    // scripts) that a player or a tool hands it. A file past its limit is refused, not read.
+    static constexpr std::size_t kRecordFileLimit = std::size_t{1} << 20;    // 1 MiB
+    static constexpr std::size_t kRunFileLimit = std::size_t{64} << 20;      // 64 MiB
 
     // The folder the game may write to; always ends with '/'. Defaults to the per-user data folder:
     // $XDG_DATA_HOME/numora/, else $HOME/.local/share/numora/, else the home folder of the user
@@ -37,8 +44,10 @@ class FileUtils {
     // Whole file as bytes; empty when the file is missing or unreadable.
     std::string getStringFromFile(const std::string& path) const;
     // Whole file into `out` (emptied unless the result is OK), telling a missing file from one that
-    // is there but cannot be read.
-    ReadStatus readFile(const std::string& path, std::string& out) const;
+    // is there but cannot be read. More than `maxBytes` bytes is TOO_LARGE; the read stops there,
+    // so a huge file costs no more memory than the limit.
+    ReadStatus readFile(const std::string& path, std::string& out,
+                        std::size_t maxBytes = static_cast<std::size_t>(-1)) const;
     // Replaces the file's content. False when it cannot be written.
     bool writeStringToFile(const std::string& content, const std::string& path) const;
     // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so a

@@ -69,6 +69,7 @@ void SettingsStore::ensureLoaded() {
             values_ = Json::Value(Json::objectValue);
             return;
         case FileUtils::ReadStatus::UNREADABLE:
+        case FileUtils::ReadStatus::TOO_LARGE:
             values_ = Json::Value(Json::objectValue);
             unreadable_ = true;
             if (warned_.insert("unreadable " + path).second)

@@ -140,6 +140,18 @@ TEST(FileUtils, ReadingTellsAMissingFileFromAnUnreadableOne) {
     EXPECT_EQ(text, "");
 }
 
+TEST(FileUtils, AFileOverTheLimitIsRefusedWhole) {
+    testsupport::TempDir dir;
+    auto& files = FileUtils::shared();
+    const std::string path = dir.path() + "big.json";
+    ASSERT_TRUE(files.writeStringToFile(std::string(100, 'x'), path));
+    std::string text = "stale";
+    EXPECT_EQ(files.readFile(path, text, 99), FileUtils::ReadStatus::TOO_LARGE);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(files.readFile(path, text, 100), FileUtils::ReadStatus::OK);
+    EXPECT_EQ(text.size(), 100u);
+}
+
 TEST(FileUtils, AtomicWritesUseATemporaryOfTheirOwn) {
     testsupport::TempDir dir;
     auto& files = FileUtils::shared();
