@@ -181,8 +181,10 @@ bool InputRecording::parse(const std::string& text, std::string& error) {
             InputEvent e;
             e.kind = InputEvent::Kind::Key;
             if (!frameAt(1, e.frame)) return false;
+            // "none" names no key: the program never records one, so a file that has it was not
+            // written by a recording.
             const int key = indexOf(kKeyNames, w[2]);
-            if (key < 0) return fail("key '" + w[2] + "' (back, backspace, enter, space, other)");
+            if (key <= 0) return fail("key '" + w[2] + "' (back, backspace, enter, space, other)");
             e.key = static_cast<engine::KeyCode>(key);
             events.push_back(e);
         } else if (what == "check" && w.size() == 3) {

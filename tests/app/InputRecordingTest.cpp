@@ -81,3 +81,12 @@ TEST(InputRecording, RefusesWhatItCannotReplay) {
 }
 
 }  // namespace
+
+// "none" is no key: the program never records it, so it is not one a recording may name.
+TEST(InputRecording, AKeyMustBeOneTheProgramRecords) {
+    numora::InputRecording r;
+    std::string error;
+    EXPECT_FALSE(r.parse("numora-recording 1\nkey 5 none\nend 9\n", error));
+    EXPECT_EQ(error.rfind("line 2: key 'none'", 0), 0u) << error;
+    EXPECT_TRUE(r.parse("numora-recording 1\nkey 5 other\nend 9\n", error)) << error;
+}
