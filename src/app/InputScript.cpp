@@ -1,8 +1,19 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/TerminalText.h"
+#include "engine/storage/FileUtils.h"
 
 namespace numora {
 
@@ -22,7 +33,89 @@ bool number(const std::string& text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A number that stays finite as the float the game keeps it in: "inf", "nan" and 1e39 would
+// reach the settings file or the touch queue as values nothing can use.
+bool finiteFloat(const std::string& text, float& out) {
+    double d = 0.0;
+    if (!number(text, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return false;
+    out = static_cast<float>(d);
+    return std::isfinite(out);
+}
+
+// A pipe, a terminal, /dev/zero: read up to one byte past the limit, then stop.
+enum class StreamRead { OK, TOO_LARGE, FAILED };
+StreamRead readStream(int fd, std::size_t limit, std::string& out) {
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const std::size_t room = limit + 1 - out.size();
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
+        if (n == 0) return StreamRead::OK;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return StreamRead::FAILED;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > limit) {
+            out.clear();
+            return StreamRead::TOO_LARGE;
+        }
+    }
+}
+
 }  // namespace
+
+const std::size_t InputScript::kMaxBytes = engine::FileUtils::kRunFileLimit;
+
+bool InputScript::load(const std::string& path, std::string& error) {
+    const std::string name = quotedForTerminal(path, 200);
+    const std::string tooLarge =
+        "the script " + name + " is larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+    std::string text;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot read the script " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "the script " + name + " is a folder";
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        switch (engine::FileUtils::shared().readFile(path, text, kMaxBytes)) {
+            case engine::FileUtils::ReadStatus::OK:
+                break;
+            case engine::FileUtils::ReadStatus::TOO_LARGE:
+                error = tooLarge;
+                return false;
+            default:
+                error = "cannot read the script " + name;
+                return false;
+        }
+    } else {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot read the script " + name + ": " + std::strerror(errno);
+            return false;
+        }
+        const StreamRead read = readStream(fd, kMaxBytes, text);
+        ::close(fd);
+        if (read == StreamRead::TOO_LARGE) {
+            error = tooLarge;
+            return false;
+        }
+        if (read == StreamRead::FAILED) {
+            error = "cannot read the script " + name;
+            return false;
+        }
+    }
+    if (!parse(text, error)) {
+        error = name + ": " + error;
+        return false;
+    }
+    return true;
+}
 
 const std::vector<std::string>& InputScript::buttonNames() {
     static const std::vector<std::string> names = {
@@ -80,27 +173,28 @@ bool InputScript::parse(const std::string& text, std::string& error) {
                 s.type = Setting::Type::Int;
             } else {
                 // from_chars for floats: plain decimal text only.
-                double d = 0.0;
-                if (!number(v, d)) return fail("set wants true, false or a number, got '" + v + "'");
+                if (!finiteFloat(v, s.floatValue))
+                    return fail("set wants true, false or a finite number, got " + quotedForTerminal(v));
                 s.type = Setting::Type::Float;
-                s.floatValue = static_cast<float>(d);
             }
             settings_.push_back(s);
             continue;
         }
         if (op == "wait") {
             c.kind = Kind::Wait;
-            if (args != 1 || !number(w[1], c.seconds) || c.seconds < 0.0 || c.seconds > 3600.0)
+            // Written so that NaN, which compares false both ways, is refused too.
+            if (args != 1 || !number(w[1], c.seconds) || !(c.seconds >= 0.0 && c.seconds <= 3600.0))
                 return fail("wait wants seconds, from 0 to 3600");
         } else if (op == "tap" || op == "cell") {
             c.kind = op == "tap" ? Kind::Tap : Kind::Cell;
-            double x = 0, y = 0;
-            if (args != 2 || !number(w[1], x) || !number(w[2], y)) return fail(op + " wants two numbers");
+            float x = 0, y = 0;
+            if (args != 2 || !finiteFloat(w[1], x) || !finiteFloat(w[2], y))
+                return fail(op + " wants two numbers, both finite");
             if (c.kind == Kind::Cell &&
                 (x < 0 || x > 4 || y < 0 || y > 4 || x != static_cast<int>(x) || y != static_cast<int>(y)))
                 return fail("cell wants a column and a row from 0 to 4");
-            c.x = static_cast<float>(x);
-            c.y = static_cast<float>(y);
+            c.x = x;
+            c.y = y;
         } else if (op == "button") {
             c.kind = Kind::Button;
             const auto& names = buttonNames();
@@ -112,7 +206,7 @@ bool InputScript::parse(const std::string& text, std::string& error) {
             if (args != 1) return fail("shot wants a file name");
             c.text = w[1];
         } else {
-            return fail("unknown command '" + op + "'");
+            return fail("unknown command " + quotedForTerminal(op));
         }
         commands_.push_back(c);
     }

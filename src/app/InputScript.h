@@ -13,10 +13,12 @@ namespace numora {
 //   score N          the score of that board
 //   best N           raises the best-score record to N
 //   set KEY VALUE    a stored setting: true / false, a whole number, or a number with a point
-//   wait SECONDS     let the game run (60 frames a second)
-//   tap X Y          a finger down and up at a point (design points, origin bottom-left)
+//                    (a finite float: inf, nan and 1e39 are refused)
+//   wait SECONDS     let the game run (60 frames a second), 0 to 3600
+//   tap X Y          a finger down and up at a point (design points, origin bottom-left; finite)
 //   cell C R         the same on a board cell (column from the left, row from the bottom)
-//   button NAME      the same on a button where it is drawn: new-game, how-to-play, sound,
+//   button NAME      the same on a button where it is drawn and nothing above it takes the
+//                    touch (its centre when free, see TouchPoint.h): new-game, how-to-play, sound,
 //                    leaderboard, rate, home, yes, no, retry, share-game-over, continue,
 //                    share-victory
 //   shot FILE        capture the next frame to a PNG
@@ -43,8 +45,15 @@ class InputScript {
 
     static const std::vector<std::string>& buttonNames();
 
-    // False with "line N: why" in `error` when the text is not a script.
+    // False with "line N: why" in `error` when the text is not a script. Words of the file that
+    // the error repeats are quoted (see TerminalText.h): a script may hold anything.
     bool parse(const std::string& text, std::string& error);
+    // Reads the file at `path` and parses it. A script may come from a pipe or any other stream
+    // (`--script <(make-script)`, `--script /dev/stdin`): at most kMaxBytes are read from it, so
+    // an endless stream such as /dev/zero ends with an error, not a hang or unbounded memory.
+    // False with one line in `error` (the path quoted).
+    bool load(const std::string& path, std::string& error);
+    static const std::size_t kMaxBytes;
 
     bool hasBoard() const { return boardRows_ == 5; }
     // [row][column], row 0 at the bottom (the model's order), whatever order the file used.

@@ -24,6 +24,7 @@
 #include "app/ScriptPlayer.h"
 #include "app/Soak.h"
 #include "app/SoundTap.h"
+#include "app/TerminalText.h"
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
 #include "engine/base/Log.h"
@@ -97,8 +98,8 @@ bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) 
     return true;
 }
 
-// A replay or a soak without --data-dir plays in a folder of its own, so it never touches the
-// player's saved game; the folder goes when the program ends. It lives in memory (/dev/shm) where
+// A replay, a script or a soak without --data-dir plays in a folder of its own, so it never
+// touches the player's saved game; the folder goes when the program ends. It lives in memory (/dev/shm) where
 // the system has that: a soak saves after every move, and waiting for a disk to sync files that
 // are thrown away was most of its time.
 class ScratchFolder {
@@ -191,6 +192,10 @@ int runHeadless(const numora::Options& options, const numora::InputRecording* re
         if (players.script) session.platform().waitForCaptures();
         scriptDone = players.afterFrame(session.frame());
     }
+    if (players.script && !players.script->failed() && !scriptDone)
+        std::fprintf(stderr, "numora: the script %s did not end within an hour of game time (%llu frames)\n",
+                     numora::quotedForTerminal(options.script, 200).c_str(),
+                     static_cast<unsigned long long>(kScriptFrameLimit));
     if (players.script && (players.script->failed() || !scriptDone)) result = 1;
     // A script's picture is the frame after its last command.
     if (players.script && !options.screenshot.empty()) {
@@ -304,14 +309,10 @@ int main(int argc, char** argv) {
     // A scripted run or a replay: read it before anything starts, so a mistake in it costs nothing.
     std::unique_ptr<numora::ScriptPlayer> script;
     if (!options.script.empty()) {
-        std::string text, error;
-        if (!readTextFile(options.script, text)) {
-            std::fprintf(stderr, "numora: cannot read the script %s\n", options.script.c_str());
-            return 2;
-        }
+        std::string error;
         numora::InputScript parsedScript;
-        if (!parsedScript.parse(text, error)) {
-            std::fprintf(stderr, "numora: %s: %s\n", options.script.c_str(), error.c_str());
+        if (!parsedScript.load(options.script, error)) {
+            std::fprintf(stderr, "numora: %s\n", error.c_str());
             return 2;
         }
         script = std::make_unique<numora::ScriptPlayer>(std::move(parsedScript));
@@ -337,7 +338,8 @@ int main(int argc, char** argv) {
     if (!setUpAssetPaths(options)) return 1;
     const bool soak = options.games > 0;
     ScratchFolder scratch;
-    if ((replay || soak) && options.dataDir.empty()) {
+    // A script's board and settings lines would replace the player's saved game and records.
+    if ((replay || soak || script) && options.dataDir.empty()) {
         if (!scratch.make()) {
             std::fprintf(stderr, "numora: cannot make a temporary data folder\n");
             return 1;

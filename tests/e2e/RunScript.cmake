@@ -52,6 +52,6 @@ endif()
 # A broken script stops the program before it starts, naming the line.
 file(WRITE "${WORK}/bad.txt" "wait 1\njump\n")
 execute_process(COMMAND "${PROGRAM}" --headless --script "${WORK}/bad.txt" RESULT_VARIABLE bad ERROR_VARIABLE err)
-if(NOT bad EQUAL 2 OR NOT err MATCHES "line 2: unknown command 'jump'")
+if(NOT bad EQUAL 2 OR NOT err MATCHES "line 2: unknown command \"jump\"")
   message(FATAL_ERROR "a bad script should exit 2 naming its line, got ${bad}: ${err}")
 endif()
