@@ -1,5 +1,7 @@
 #include "app/AutoPlayer.h"
 
+#include "app/TouchPoint.h"
+
 #include "board/GridNode.h"
 #include "engine/actions/Actions.h"
 #include "engine/scene/Director.h"
@@ -28,11 +30,6 @@ constexpr const char* kMarkerName = "autoplay-touch";
 
 bool isTappable(const engine::ui::Button* button) {
     return button && AutoPlayer::isShown(button) && button->isTouchEnabled();
-}
-
-Vec2 centreOf(const engine::Node* node) {
-    const engine::Size size = node->getContentSize();
-    return node->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f));
 }
 
 MovePolicy::Board boardOf(GridModel& model) {
@@ -76,37 +73,44 @@ void AutoPlayer::decide(uint64_t frame) {
     // Dialogs first: they lie over the board. A button answers once its screen has faded in.
     if (isShown(layer->getPauseNode())) {
         if (isTappable(layer->getPauseNode()->getNoButton()))
-            tapNode(frame, layer->getPauseNode()->getNoButton());
+            tapButton(frame, *layer->getPauseNode()->getNoButton(), "no");
         return;
     }
     if (isShown(layer->getVictoryNode())) {
         if (isTappable(layer->getVictoryNode()->getContinueButton()))
-            tapNode(frame, layer->getVictoryNode()->getContinueButton());
+            tapButton(frame, *layer->getVictoryNode()->getContinueButton(), "continue");
         return;
     }
     if (isShown(layer->getGameoverNode())) {
-        if (retry_ && isTappable(layer->getGameoverNode()->getPlayButton())) {
-            tapNode(frame, layer->getGameoverNode()->getPlayButton());
+        if (retry_ && isTappable(layer->getGameoverNode()->getPlayButton()) &&
+            tapButton(frame, *layer->getGameoverNode()->getPlayButton(), "retry"))
             ++retries_;
-        }
         return;
     }
     if (isShown(layer->getMenuNode())) {
         if (isTappable(layer->getMenuNode()->getStartButton()))
-            tapNode(frame, layer->getMenuNode()->getStartButton());
+            tapButton(frame, *layer->getMenuNode()->getStartButton(), "new-game");
         return;
     }
     if (isShown(layer->getGameNode())) playMove(frame, *layer);
 }
 
-void AutoPlayer::tapNode(uint64_t frame, const engine::Node* node) {
-    const Vec2 point = centreOf(node);
+bool AutoPlayer::tapButton(uint64_t frame, const engine::ui::Button& button, const char* name) {
+    // Where the button is drawn and a touch reaches it; the centre unless something lies on it.
+    Vec2 point;
+    if (!findTouchPoint(button, point)) {
+        stuck_ = std::string("no point of the ") + name +
+                 " button takes a touch (another covers it, or it has no picture)";
+        return false;
+    }
+    stuck_.clear();
     const uint64_t down = frame + static_cast<uint64_t>(pace_.thinkFrames);
     feed_.addTouch(down, TouchPhase::BEGAN, kFinger, point);
     feed_.addTouch(down + static_cast<uint64_t>(pace_.holdFrames), TouchPhase::ENDED, kFinger, point);
     if (showTouches_) showTouch(point);
     // A screen's fade starts with the tap; look again once it has begun.
     readyAt_ = down + static_cast<uint64_t>(pace_.holdFrames) + 2;
+    return true;
 }
 
 void AutoPlayer::playMove(uint64_t frame, GameLayer& layer) {

@@ -11,6 +11,9 @@ namespace engine {
 class Node;
 class Sprite;
 }  // namespace engine
+namespace engine::ui {
+class Button;
+}
 
 namespace numora {
 
@@ -18,9 +21,9 @@ class GameLayer;
 
 // A bot that plays through the same touches a player makes: a finger down on a cell of the
 // chosen group, a slide to the target, the finger lifted there; buttons tapped where they are
-// drawn. It reads the board model and the node tree to decide, and never changes them itself.
-// On the menu it starts a game, it plays the tutorial in its area, goes on after a victory and
-// retries after a game over; it never quits a game.
+// drawn and the touch reaches them (TouchPoint.h). It reads the board model and the node tree to decide, and
+// never changes them itself. On the menu it starts a game, it plays the tutorial in its area, goes on after a
+// victory and retries after a game over; it never quits a game.
 class AutoPlayer {
   public:
     struct Pace {
@@ -44,6 +47,9 @@ class AutoPlayer {
     int retries() const { return retries_; }
     // Stop retrying after a game over (the soak ends its game there).
     void setRetry(bool retry) { retry_ = retry; }
+    // Why the bot cannot go on (a button it needs that no touch on the screen reaches); empty
+    // while it can.
+    const std::string& stuck() const { return stuck_; }
 
     // Nodes the bot looks at, for the soak: the running game layer, or null.
     static GameLayer* runningLayer();
@@ -53,7 +59,8 @@ class AutoPlayer {
   private:
     bool busy(uint64_t frame) const { return !feed_.empty() || frame < readyAt_; }
     void decide(uint64_t frame);
-    void tapNode(uint64_t frame, const engine::Node* node);
+    // False, with the reason in stuck_, when no touch on the screen reaches the button.
+    bool tapButton(uint64_t frame, const engine::ui::Button& button, const char* name);
     void playMove(uint64_t frame, GameLayer& layer);
     void showTouch(engine::Vec2 point);
 
@@ -66,6 +73,7 @@ class AutoPlayer {
     int moves_ = 0;
     int retries_ = 0;
     MovePolicy::Move lastMove_;
+    std::string stuck_;
 };
 
 }  // namespace numora

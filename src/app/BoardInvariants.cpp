@@ -50,4 +50,12 @@ std::string checkSettledBoard(GridModel& model, const GridNode& grid) {
     return {};
 }
 
+std::string checkMergeScore(int groupSize, int number, int32_t scoreBefore, int32_t scoreAfter) {
+    const int64_t gained = static_cast<int64_t>(scoreAfter) - scoreBefore;
+    const int64_t due = static_cast<int64_t>(groupSize) * number * number;
+    if (gained == due) return {};
+    return "a merge of " + std::to_string(groupSize) + " x " + std::to_string(number) + " added " +
+           std::to_string(gained) + " points, not " + std::to_string(due);
+}
+
 }  // namespace numora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace numora {
@@ -12,5 +13,9 @@ class GridNode;
 // tile per occupied cell, with its number, heading for its cell, and no other tile).
 // Empty when all is well, else what is wrong.
 std::string checkSettledBoard(GridModel& model, const GridNode& grid);
+
+// A merge of `groupSize` tiles numbered `number` adds groupSize · number² points, no more, no
+// less: empty when `scoreAfter` - `scoreBefore` is that, else what it added.
+std::string checkMergeScore(int groupSize, int number, int32_t scoreBefore, int32_t scoreAfter);
 
 }  // namespace numora

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/InputFeed.h"
+#include "app/TerminalText.h"
+#include "app/TouchPoint.h"
 #include "board/GridNode.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
@@ -129,7 +131,8 @@ void ScriptPlayer::start(const InputScript::Command& c) {
             if (buttonPoint(c.text, point)) {
                 press(point);
             } else {
-                std::fprintf(stderr, "numora: script line %d: no button %s\n", c.line, c.text.c_str());
+                std::fprintf(stderr, "numora: script line %d: no point of the button %s takes a touch\n",
+                             c.line, c.text.c_str());
                 failed_ = true;
             }
             break;
@@ -139,7 +142,8 @@ void ScriptPlayer::start(const InputScript::Command& c) {
             engine::Director::shared().captureScreen(file, [this, file](bool ok, const std::string&) {
                 ++picturesDone_;
                 if (!ok) {
-                    std::fprintf(stderr, "numora: could not write the screenshot %s\n", file.c_str());
+                    std::fprintf(stderr, "numora: could not write the screenshot %s\n",
+                                 quotedForTerminal(file, 200).c_str());
                     failed_ = true;
                 }
             });
@@ -175,9 +179,16 @@ bool ScriptPlayer::buttonPoint(const std::string& name, Vec2& point) const {
     if (name == "continue") button = layer->getVictoryNode()->getContinueButton();
     if (name == "share-victory") button = layer->getVictoryNode()->getShareButton();
     if (!button) return false;
-    const engine::Size size = button->getContentSize();
-    point = button->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f));
-    return true;
+    if (findTouchPoint(*button, point)) return true;
+    // Not drawn (its screen is hidden): the tap goes where it would be, as before it shows.
+    for (const engine::Node* node = button; node; node = node->getParent()) {
+        if (!node->isVisible()) {
+            const engine::Size size = button->getContentSize();
+            point = button->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f));
+            return true;
+        }
+    }
+    return false;  // drawn, but covered everywhere
 }
 
 }  // namespace numora

@@ -92,6 +92,10 @@ std::string playSession(const SoakOptions& options, uint64_t seed, const BoardCo
     for (uint64_t frame = 0; frame < kSessionFrameLimit; frame = session.frame()) {
         bot.afterFrame(frame);
         recorder.afterFrame(frame);
+        if (!bot.stuck().empty()) {
+            fail("frame " + std::to_string(frame) + ": " + bot.stuck());
+            return failure;
+        }
         if (bot.movesMade() != scoredMoves) {
             // A new move went in: its merge must add k·n² once the board has settled.
             scoredMoves = bot.movesMade();
@@ -104,10 +108,8 @@ std::string playSession(const SoakOptions& options, uint64_t seed, const BoardCo
         if (wasUpdating && !updating) {
             std::string broken = checkSettledBoard(model, grid);
             const MovePolicy::Move& move = bot.lastMove();
-            const int32_t gained = model.getCurrentScore() - scoreBefore;
-            if (broken.empty() && !moveInTutorial && gained != move.groupSize * move.number * move.number)
-                broken = "a merge of " + std::to_string(move.groupSize) + " x " +
-                         std::to_string(move.number) + " added " + std::to_string(gained) + " points";
+            if (broken.empty() && !moveInTutorial)
+                broken = checkMergeScore(move.groupSize, move.number, scoreBefore, model.getCurrentScore());
             if (!broken.empty()) {
                 fail("frame " + std::to_string(session.frame()) + ": " + broken);
                 return failure;
@@ -155,7 +157,8 @@ SoakResult runSoak(const SoakOptions& options) {
         if (!result.failure.empty()) break;
         resumed = !gameOver;
         if (resumed) left = leaving;
-        if (gameOver && result.games % tenth == 0) result.residentMb.emplace_back(result.games, residentMegabytes());
+        if (gameOver && result.games % tenth == 0)
+            result.residentMb.emplace_back(result.games, residentMegabytes());
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
