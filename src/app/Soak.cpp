@@ -157,8 +157,7 @@ SoakResult runSoak(const SoakOptions& options) {
         if (!result.failure.empty()) break;
         resumed = !gameOver;
         if (resumed) left = leaving;
-        if (gameOver && result.games % tenth == 0)
-            result.residentMb.emplace_back(result.games, residentMegabytes());
+        if (gameOver && result.games % tenth == 0) result.residentMb.emplace_back(result.games, residentMegabytes());
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;

@@ -98,8 +98,8 @@ bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) 
     return true;
 }
 
-// A replay, a script or a soak without --data-dir plays in a folder of its own, so it never
-// touches the player's saved game; the folder goes when the program ends. It lives in memory (/dev/shm) where
+// A replay or a soak without --data-dir plays in a folder of its own, so it never touches the
+// player's saved game; the folder goes when the program ends. It lives in memory (/dev/shm) where
 // the system has that: a soak saves after every move, and waiting for a disk to sync files that
 // are thrown away was most of its time.
 class ScratchFolder {
@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
     if (!setUpAssetPaths(options)) return 1;
     const bool soak = options.games > 0;
     ScratchFolder scratch;
-    // A script's board and settings lines would replace the player's saved game and records.
+    // So does a script: its board and settings lines would replace the player's saved game and records.
     if ((replay || soak || script) && options.dataDir.empty()) {
         if (!scratch.make()) {
             std::fprintf(stderr, "numora: cannot make a temporary data folder\n");
