@@ -254,6 +254,7 @@ mergeInto(LibraryManager.library, {
     var play = function () {
       storage.claimAndLoad(function () {
         Module.ccall('numora_web_start', null, [], []);
+        if (typeof Module.numoraStarted === 'function') Module.numoraStarted();
       });
     };
     if (typeof Module.numoraWhenOurs === 'function') Module.numoraWhenOurs(play);

@@ -23,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/View.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "screens/NumoraApplication.h"
@@ -176,6 +177,26 @@ EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
     saveStorageIfDirty();
     gHandedOver = true;
     emscripten_pause_main_loop();
+}
+
+// The page shows the game at a new size, in CSS pixels (a resize, a rotation, another pixel
+// ratio): the drawing buffer becomes that size times the device's pixel ratio, and the game draws
+// at the new resolution. The game's shape stays the one it was laid out for; the page fits that
+// shape into the window.
+EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
+    if (!gPlatform || gHandedOver || width <= 0 || height <= 0) return;
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; !window && id < 16; ++id) window = SDL_GetWindowFromID(id);
+    if (!window) return;
+    SDL_SetWindowSize(window, width, height);
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window), &pixelWidth, &pixelHeight);
+    engine::Director& director = engine::Director::shared();
+    if (engine::View* view = director.getView(); view && pixelWidth > 0 && pixelHeight > 0) {
+        view->setFrameSize(engine::Size(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)));
+        // Pushes the new pixels per point to the renderer and the texture cache.
+        director.setContentScaleFactor(director.getContentScaleFactor());
+    }
 }
 
 // Test hooks: a stored setting written and flushed through the game's own store, and read back.
