@@ -253,6 +253,8 @@ mergeInto(LibraryManager.library, {
     // hook (a host's own) plays at once.
     var play = function () {
       storage.claimAndLoad(function () {
+        // Handed over while the files were loading: the other tab plays.
+        if (storage.lost) return;
         Module.ccall('numora_web_start', null, [], []);
         if (typeof Module.numoraStarted === 'function') Module.numoraStarted();
       });
