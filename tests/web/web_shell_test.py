@@ -244,6 +244,7 @@ def step_two_tabs(run, base_url):
         b.wait_console("numora: open in another tab", 20)
         check("open in another tab" in panel_text(b), f"tab B shows {panel_text(b)!r}")
         check(not any("first frame after" in line for line in b.console_lines()), "tab B started a game")
+        run_b.take_screen("second-tab-told")
         # The first tab plays on meanwhile.
         check(panel_text(a) == "", f"tab A shows {panel_text(a)!r}")
 
@@ -254,6 +255,7 @@ def step_two_tabs(run, base_url):
         click_panel_button(b)
         a.wait_console("numora: the game moved to another tab", 15)
         check("moved to another tab" in panel_text(a), f"tab A shows {panel_text(a)!r}")
+        run.take_screen("first-tab-moved")
         b.wait_console("numora: first frame after", 20)
         page.wait_for_image(run_b, "numora.png")
         run_b.saved_board = run.saved_board
