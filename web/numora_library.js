@@ -19,8 +19,14 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  // Mounts the browser's persistent storage (IndexedDB) over the data folder and loads what it
-  // holds, then starts the game; also when the storage cannot be read (the game starts afresh).
+  // The data folder lives in the browser's IndexedDB, one record per file, in the layout Emscripten's
+  // IDBFS uses (database named after the folder, store "FILE_DATA", keys the full paths), so what
+  // earlier versions of the page stored still loads. The sync is our own for two reasons: a save
+  // writes only the files that changed since the last one, and every save is fenced: each tab that
+  // takes the game bumps an owner number stored beside the files, in the same transaction that
+  // loads them, and a save first checks, in its own transaction, that the number is still its
+  // own. A tab that lost the game (another one took it over) can then never write its older files
+  // over the newer ones, whatever it does: its save is refused and the tab is told.
   numora_js_mount_storage: function (dir) {
     var path = UTF8ToString(dir).replace(/\/+$/, '');
     Module.numoraReply = function (json) {
@@ -28,27 +34,214 @@ mergeInto(LibraryManager.library, {
         Module.ccall('numora_bridge_receive_native_reply', null, ['string'], [String(json)]);
       }, 0);
     };
-    // Saves the data folder; a save asked for while one runs follows it, so the last write is kept.
-    var storage = Module.numoraStorage = { saving: false, again: false, saves: 0, waiting: [] };
+    var OWNER_KEY = 'numora:owner';  // not a path: never a file, and IDBFS (no timestamp) skips it
+    var storage = Module.numoraStorage = {
+      saving: false, again: false, saves: 0, refused: 0, waiting: [],
+      owner: 0,          // our owner number once the game is ours; 0 before
+      lost: false,       // another tab took the game: no save of ours lands any more
+      db: null,
+      synced: {}         // path -> the bytes IndexedDB holds for it (what the last sync left)
+    };
+
+    function openDatabase(done) {
+      var request;
+      try {
+        request = indexedDB.open(path, 21);
+      } catch (e) {
+        done(e);
+        return;
+      }
+      request.onupgradeneeded = function () {
+        var db = request.result;
+        var store = db.objectStoreNames.contains('FILE_DATA')
+            ? request.transaction.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      request.onsuccess = function () { done(null, request.result); };
+      request.onerror = function () { done(request.error || new Error('cannot open ' + path)); };
+    }
+
+    function inFolder(key) {
+      return typeof key === 'string' && key.indexOf(path + '/') === 0;
+    }
+
+    function sameBytes(a, b) {
+      if (!a || !b || a.length !== b.length) return false;
+      for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+      return true;
+    }
+
+    // Every file and folder under the data folder now, as {path: {mode, mtime, contents}}.
+    function readFolder() {
+      var found = {};
+      (function walk(folder) {
+        FS.readdir(folder).forEach(function (name) {
+          if (name === '.' || name === '..') return;
+          var full = folder + '/' + name;
+          var stat = FS.stat(full);
+          if (FS.isDir(stat.mode)) {
+            found[full] = { mode: stat.mode, mtime: stat.mtime };
+            walk(full);
+          } else if (FS.isFile(stat.mode)) {
+            found[full] = { mode: stat.mode, mtime: stat.mtime, contents: FS.readFile(full) };
+          }
+        });
+      })(path);
+      return found;
+    }
+
+    // Takes the game for this tab (a new owner number) and loads the stored files, in one
+    // transaction; then calls done() (also when the storage cannot be read: the game starts afresh).
+    storage.claimAndLoad = function (done) {
+      openDatabase(function (err, db) {
+        if (err) {
+          console.error('numora: cannot load the data folder: ' + err);
+          done();
+          return;
+        }
+        storage.db = db;
+        var entries = [];
+        var tx = db.transaction(['FILE_DATA'], 'readwrite');
+        var store = tx.objectStore('FILE_DATA');
+        store.get(OWNER_KEY).onsuccess = function (e) {
+          var previous = e.target.result && e.target.result.owner || 0;
+          storage.owner = previous + 1;
+          store.put({ owner: storage.owner }, OWNER_KEY);
+        };
+        store.openCursor().onsuccess = function (e) {
+          var cursor = e.target.result;
+          if (!cursor) return;
+          if (inFolder(cursor.key)) entries.push({ path: cursor.key, value: cursor.value });
+          cursor.continue();
+        };
+        tx.oncomplete = function () {
+          entries.sort(function (a, b) { return a.path < b.path ? -1 : 1; });
+          entries.forEach(function (entry) {
+            var value = entry.value || {};
+            try {
+              if (value.contents === undefined) {
+                FS.mkdirTree(entry.path);
+                return;
+              }
+              FS.mkdirTree(entry.path.replace(/\/[^\/]*$/, ''));
+              var bytes = new Uint8Array(value.contents);
+              FS.writeFile(entry.path, bytes);
+              var time = value.timestamp ? new Date(value.timestamp).getTime() : Date.now();
+              FS.utime(entry.path, time, time);
+              storage.synced[entry.path] = bytes.slice();
+            } catch (e) {
+              console.error('numora: cannot restore ' + entry.path + ': ' + e);
+            }
+          });
+          done();
+        };
+        tx.onabort = function () {
+          console.error('numora: cannot load the data folder: ' + tx.error);
+          done();
+        };
+      });
+    };
+
+    function finishSave(ok) {
+      storage.saving = false;
+      if (ok) storage.saves++;
+      if (storage.again && !storage.lost) {
+        storage.again = false;
+        storage.save();
+        return;
+      }
+      storage.again = false;
+      var waiting = storage.waiting;
+      storage.waiting = [];
+      waiting.forEach(function (resolve) { resolve(storage.saves); });
+    }
+
+    function refuse(why) {
+      storage.refused++;
+      var first = !storage.lost;
+      storage.lost = true;
+      if (first) {
+        console.warn('numora: save refused: ' + why);
+        // The page's hook: it stops the game and says where it went.
+        if (typeof Module.numoraOnLost === 'function') Module.numoraOnLost();
+      }
+    }
+
+    // Saves the changed files of the data folder; a save asked for while one runs follows it, so
+    // the last write is kept. Refused once another tab owns the game.
     storage.save = function () {
+      if (storage.lost) {
+        refuse('the game is open in another tab');
+        return;
+      }
+      if (!storage.db) return;
       if (storage.saving) {
         storage.again = true;
         return;
       }
       storage.saving = true;
-      FS.syncfs(false, function (err) {
-        storage.saving = false;
-        if (err) console.error('numora: cannot save the data folder: ' + err);
-        else storage.saves++;
-        if (storage.again) {
-          storage.again = false;
-          storage.save();
+      var now;
+      try {
+        now = readFolder();
+      } catch (e) {
+        console.error('numora: cannot read the data folder: ' + e);
+        finishSave(false);
+        return;
+      }
+      var writes = [], removals = [];
+      Object.keys(now).forEach(function (p) {
+        var entry = now[p];
+        if (entry.contents === undefined) {
+          if (!(p in storage.synced)) writes.push(p);
+        } else if (!sameBytes(entry.contents, storage.synced[p])) {
+          writes.push(p);
+        }
+      });
+      Object.keys(storage.synced).forEach(function (p) { if (!(p in now)) removals.push(p); });
+      var tx;
+      try {
+        tx = storage.db.transaction(['FILE_DATA'], 'readwrite');
+      } catch (e) {
+        console.error('numora: cannot save the data folder: ' + e);
+        finishSave(false);
+        return;
+      }
+      var store = tx.objectStore('FILE_DATA');
+      var fenced = false;
+      store.get(OWNER_KEY).onsuccess = function (e) {
+        var owner = e.target.result && e.target.result.owner;
+        if (owner !== storage.owner) {
+          fenced = true;
+          tx.abort();
           return;
         }
-        var waiting = storage.waiting;
-        storage.waiting = [];
-        waiting.forEach(function (resolve) { resolve(storage.saves); });
-      });
+        writes.forEach(function (p) {
+          var entry = now[p];
+          var record = { timestamp: entry.mtime, mode: entry.mode };
+          if (entry.contents !== undefined) record.contents = entry.contents;
+          store.put(record, p);
+        });
+        removals.forEach(function (p) { store.delete(p); });
+      };
+      tx.oncomplete = function () {
+        writes.forEach(function (p) {
+          storage.synced[p] = now[p].contents === undefined ? null : now[p].contents.slice();
+        });
+        removals.forEach(function (p) { delete storage.synced[p]; });
+        finishSave(true);
+      };
+      tx.onabort = function () {
+        if (fenced) {
+          refuse('another tab took the game');
+        } else {
+          console.error('numora: cannot save the data folder: ' + tx.error);
+        }
+        finishSave(false);
+      };
+    };
+    // The game was handed to another tab: nothing of ours is written any more.
+    storage.close = function () {
+      storage.lost = true;
     };
     // Resolves once every save asked for so far is done (tests, a host about to leave).
     storage.idle = function () {
@@ -56,11 +249,18 @@ mergeInto(LibraryManager.library, {
       return new Promise(function (resolve) { storage.waiting.push(resolve); });
     };
     FS.mkdirTree(path);
-    FS.mount(IDBFS, {}, path);
-    FS.syncfs(true, function (err) {
-      if (err) console.error('numora: cannot load the data folder: ' + err);
-      Module.ccall('numora_web_start', null, [], []);
-    });
+    // The page says when the game is this tab's (one tab plays at a time); a page without that
+    // hook (a host's own) plays at once.
+    var play = function () {
+      storage.claimAndLoad(function () {
+        // Handed over while the files were loading: the other tab plays.
+        if (storage.lost) return;
+        Module.ccall('numora_web_start', null, [], []);
+        if (typeof Module.numoraStarted === 'function') Module.numoraStarted();
+      });
+    };
+    if (typeof Module.numoraWhenOurs === 'function') Module.numoraWhenOurs(play);
+    else play();
   },
 
   numora_js_save_storage: function () {

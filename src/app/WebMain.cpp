@@ -2,6 +2,7 @@
 // drivers. main() mounts the data folder from the browser's persistent storage and returns; once
 // the stored files are in, numora_web_start() launches the application and hands the frame loop
 // to the browser's animation frame. The page (web/index.html) passes its query as arguments.
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/View.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "screens/NumoraApplication.h"
@@ -51,6 +53,11 @@ std::unique_ptr<numora::NumoraApplication> gApp;  // made by the native start ho
 bool gStorageDirty = false;
 engine::FramePacer gPacer;
 bool gFirstFrameDone = false;
+// The game was handed to another tab (or another tab took it): nothing runs or saves any more.
+bool gHandedOver = false;
+// SDL's key handlers listen here, on an element that never gets a key, so that they keep no key
+// from the browser; the page forwards the back keys itself (numora_web_key).
+constexpr const char* kSdlKeyElement = "#numora-no-keys";
 
 void saveStorageIfDirty() {
     if (!gStorageDirty) return;
@@ -129,9 +136,10 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
         gNativeSide->pump();
         saveStorageIfDirty();
     };
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
     gPlatform = std::make_unique<engine::SdlPlatform>();
     if (gPlatform->begin(*gApp, options) != 0) {
-        numora_js_console("numora: the game failed to start");
+        std::fprintf(stderr, "numora: the game failed to start\n");
         return;
     }
     numora_js_watch_visibility();
@@ -140,12 +148,54 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
 }
 
 EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
-    if (!gPlatform) return;
+    if (!gPlatform || gHandedOver) return;
     if (hidden) {
         gPlatform->sendToBackground();
         saveStorageIfDirty();
     } else {
         gPlatform->bringToForeground();
+    }
+}
+
+// The page's back keys (Escape 27, Backspace 8), as SDL would have delivered them: through its
+// event queue, in order with the touches.
+EMSCRIPTEN_KEEPALIVE void numora_web_key(int key, int pressed) {
+    if (!gPlatform || gHandedOver) return;
+    SDL_Event event{};
+    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key == 27 ? SDLK_ESCAPE : SDLK_BACKSPACE;
+    event.key.keysym.scancode = key == 27 ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_BACKSPACE;
+    if (key == 27 || key == 8) SDL_PushEvent(&event);
+}
+
+// Another tab plays from now on: the game gets its background hook, its files are saved, and
+// its frames stop for good (a later game here starts from the stored files, after a reload).
+EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
+    if (!gPlatform || gHandedOver) return;
+    gPlatform->sendToBackground();
+    saveStorageIfDirty();
+    gHandedOver = true;
+    emscripten_pause_main_loop();
+}
+
+// The page shows the game at a new size, in CSS pixels (a resize, a rotation, another pixel
+// ratio): the drawing buffer becomes that size times the device's pixel ratio, and the game draws
+// at the new resolution. The game's shape stays the one it was laid out for; the page fits that
+// shape into the window.
+EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
+    if (!gPlatform || gHandedOver || width <= 0 || height <= 0) return;
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; !window && id < 16; ++id) window = SDL_GetWindowFromID(id);
+    if (!window) return;
+    SDL_SetWindowSize(window, width, height);
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window), &pixelWidth, &pixelHeight);
+    engine::Director& director = engine::Director::shared();
+    if (engine::View* view = director.getView(); view && pixelWidth > 0 && pixelHeight > 0) {
+        view->setFrameSize(engine::Size(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)));
+        // Pushes the new pixels per point to the renderer and the texture cache.
+        director.setContentScaleFactor(director.getContentScaleFactor());
     }
 }
 

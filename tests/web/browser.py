@@ -5,6 +5,7 @@ its fd 4, each message JSON ended by a NUL), so no port is opened and nothing bu
 library is needed.
 """
 import base64
+import copy
 import json
 import os
 import shutil
@@ -82,7 +83,9 @@ class Browser:
                     if "id" in message:
                         self._answers[message["id"]] = message
                     else:
-                        self.events.append((message.get("method"), message.get("params", {})))
+                        # A second tab's events are its own (open_tab).
+                        owner = getattr(self, "_tabs", {}).get(message.get("sessionId"), self)
+                        owner.events.append((message.get("method"), message.get("params", {})))
                     self._lock.notify_all()
         with self._lock:
             self._closed = True
@@ -136,11 +139,29 @@ class Browser:
         attached = self.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
                              browser_level=True)
         self.session = attached["sessionId"]
+        self.target_id = target["targetId"]
+        if getattr(self, "_is_tab", False):
+            self._tabs[self.session] = self
         for domain in ("Page", "Runtime", "Log"):
             self.send(f"{domain}.enable")
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 2})
+
+    def open_tab(self, width, height):
+        """A second page in the same browser: the same profile, so the same storage and Web Locks.
+        It is driven as this one is, with its own events and marks; close_tab() closes it."""
+        self.__dict__.setdefault("_tabs", {})
+        self._tab_count = getattr(self, "_tab_count", 0) + 1
+        tab = copy.copy(self)  # shares the pipe, the lock and the answers
+        tab.events, tab._mark, tab.session, tab._is_tab = [], 0, None, True
+        tab._next_id = self._tab_count * 1_000_000_000  # ids of its own
+        tab._open_page(width, height)
+        return tab
+
+    def close_tab(self):
+        self.send("Target.closeTarget", {"targetId": self.target_id}, browser_level=True)
+        self._tabs.pop(self.session, None)
 
     # [SECTION] Page
 

@@ -18,6 +18,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
 
 namespace engine {
@@ -189,7 +190,12 @@ bool SdlPlatform::runFrame() {
 }
 
 void SdlPlatform::sendToBackground() {
-    if (app_) enterBackground(*app_);
+    if (!app_) return;
+    // What the host delivered before it hid the game comes first: a release already in SDL's
+    // queue is a release, not a touch cut short.
+    SDL_Event event;
+    while (!inBackground_ && SDL_PollEvent(&event)) handleEvent(event, *app_);
+    enterBackground(*app_);
 }
 
 void SdlPlatform::bringToForeground() {
@@ -231,8 +237,12 @@ int SdlPlatform::touchIdForFinger(long long fingerId) {
 void SdlPlatform::enterBackground(Application& app) {
     if (inBackground_) return;
     inBackground_ = true;
-    // A touch in progress will never see its release.
+    // Input that arrived before leaving reaches the game before its background hook (a merge
+    // released just before the switch completes when the game comes back).
     EventDispatcher& dispatcher = EventDispatcher::shared();
+    if (Scene* scene = Director::shared().getRunningScene(); scene && dispatcher.hasQueuedEvents())
+        dispatcher.dispatchQueued(scene);
+    // A touch in progress will never see its release.
     if (mouseDown_) dispatcher.queueTouch(TouchPhase::CANCELLED, 0, Vec2());
     for (auto& [finger, id] : fingers_) dispatcher.queueTouch(TouchPhase::CANCELLED, id, Vec2());
     mouseDown_ = false;
