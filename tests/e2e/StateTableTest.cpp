@@ -50,9 +50,12 @@ class StateTable : public ScreensTest {
         add(l.getVictoryNode()->isVisible(), "victory");
         return shown;
     }
+    // The frame of the latest message of that name in this launch (frames restart with each).
     long lastFrameOf(const std::string& name) {
-        const auto sent = h.messages().named(name);
-        return sent.empty() ? -1 : sent.back().frame;
+        const auto& sent = h.messages().named(name);
+        for (auto m = sent.rbegin(); m != sent.rend(); ++m)
+            if (m->launch == h.launches()) return m->frame;
+        return -1;
     }
 };
 
