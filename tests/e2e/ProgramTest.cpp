@@ -237,14 +237,17 @@ TEST_F(ProgramTest, AFileItCannotWriteEndsTheRunWithAFailure) {
         std::string file;
     } cases[] = {
         {{"--screenshot", shot}, true, "could not write the screenshot", shot},
-        {{"--screenshot", "/nonexistent-folder/shot.png"}, false, "could not write the screenshot",
+        {{"--screenshot", "/nonexistent-folder/shot.png"},
+         false,
+         "could not write the screenshot",
          "/nonexistent-folder/shot.png"},
         {{"--bridge-log", log}, true, "could not write the bridge log", log},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--headless", "--frames", "2", "--data-dir", dataDir()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        if (c.fullDisk) args.insert(args.begin(), {"-c", testsupport::FullDisk::shellPrefix(1), NUMORA_PROGRAM});
+        if (c.fullDisk)
+            args.insert(args.begin(), {"-c", testsupport::FullDisk::shellPrefix(1), NUMORA_PROGRAM});
         ProgramRun run = c.fullDisk ? runProgram(args, "", "/bin/sh") : runProgram(args);
         EXPECT_EQ(run.status, 1) << c.message << "\n" << run.output;
         EXPECT_EQ(countOf(run.output, c.message), 1) << run.output;

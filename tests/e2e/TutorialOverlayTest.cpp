@@ -168,9 +168,7 @@ TEST_F(TutorialOverlay, ASecondTutorialSlidesItsPanelsInFromTheRightAgain) {
     ASSERT_EQ(tutorial().getCurrentStep(), 1);
     h.wait(1.0);
     const float w = engine::Director::shared().getVisibleSize().width;
-    const struct {
-        int step, x, y;
-    } merges[] = {{2, 1, 1}, {3, 3, 0}};
+    const struct { int step, x, y; } merges[] = {{2, 1, 1}, {3, 3, 0}};
     for (const auto& m : merges) {
         SCOPED_TRACE("step " + std::to_string(m.step));
         mergeAt(m.x, m.y);

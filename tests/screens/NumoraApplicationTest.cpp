@@ -83,7 +83,8 @@ TEST_F(Application, AFontWithADamagedPageLineIsNamedNotANamelessImage) {
     // The game's font, its page line damaged, found ahead of the built assets.
     testsupport::TempDir fonts;
     auto& files = engine::FileUtils::shared();
-    std::string font = files.getStringFromFile(std::string(NUMORA_TEST_ASSETS_DIR) + "/Helvetica_Neue_Bold.fnt");
+    std::string font =
+        files.getStringFromFile(std::string(NUMORA_TEST_ASSETS_DIR) + "/Helvetica_Neue_Bold.fnt");
     const std::size_t page = font.find("page id=0 file=\"");
     ASSERT_NE(page, std::string::npos);
     font.replace(page, font.find('\n', page) - page, "page id=0 file=\"\"");

@@ -33,7 +33,8 @@ namespace {
 // The entries of one launch: they were recorded in order, so they lie side by side.
 template <typename Entry>
 std::span<const Entry> entriesOfLaunch(const std::vector<Entry>& entries, int launch) {
-    auto first = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.launch == launch; });
+    auto first =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.launch == launch; });
     auto last = std::find_if(first, entries.end(), [&](const Entry& e) { return e.launch != launch; });
     return std::span<const Entry>(entries).subspan(static_cast<std::size_t>(first - entries.begin()),
                                                    static_cast<std::size_t>(last - first));
@@ -61,7 +62,8 @@ std::vector<std::string> FrameRecordingReceiver::names(std::size_t from) const {
     return result;
 }
 
-const std::vector<FrameRecordingReceiver::Message>& FrameRecordingReceiver::named(const std::string& name) const {
+const std::vector<FrameRecordingReceiver::Message>& FrameRecordingReceiver::named(
+    const std::string& name) const {
     return byName_[name];
 }
 
@@ -80,7 +82,8 @@ FrameRecordingSoundEngine::EffectId FrameRecordingSoundEngine::playEffect(const 
     return RecordingSoundEngine::playEffect(file, loop, pitch, pan, gain);
 }
 
-std::span<const FrameRecordingSoundEngine::Play> FrameRecordingSoundEngine::audibleOfLaunch(int launch) const {
+std::span<const FrameRecordingSoundEngine::Play> FrameRecordingSoundEngine::audibleOfLaunch(
+    int launch) const {
     return entriesOfLaunch(audible_, launch);
 }
 
