@@ -23,11 +23,22 @@ def main():
     with os.fdopen(read_fd) as answer:
         display = answer.readline().strip()
     if not display:
+        xvfb.kill()
+        xvfb.wait()
         print("FAIL: Xvfb did not start")
         return 1
+    try:
+        return run_and_lose_the_display(args.program, display, xvfb)
+    finally:
+        if xvfb.poll() is None:
+            xvfb.kill()
+            xvfb.wait()
+
+
+def run_and_lose_the_display(program, display, xvfb):
     with tempfile.TemporaryDirectory(prefix="numora-display-lost-") as data:
         env = dict(os.environ, DISPLAY=":" + display, SDL_AUDIODRIVER="dummy")
-        game = subprocess.Popen([args.program, "--verbose", "--data-dir", data], env=env,
+        game = subprocess.Popen([program, "--verbose", "--data-dir", data], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         # Until the window draws; then the server goes, as when a session ends under the game.
         output = []
