@@ -21,8 +21,9 @@ namespace {
 // number) and the confetti draw in one batch.
 std::vector<std::string> boardPictures() {
     std::vector<std::string> board = {"tile_rounded.png", "tile.png", "whiteDot.png"};
-    if (engine::BitmapFont* font = engine::BitmapFont::getOrLoad("Helvetica_Neue_Bold.fnt"))
-        board.push_back(font->getPagePath(0));
+    // A font whose page is damaged has said so itself; an empty name would only add a nameless line.
+    engine::BitmapFont* font = engine::BitmapFont::getOrLoad("Helvetica_Neue_Bold.fnt");
+    if (font && !font->getPagePath(0).empty()) board.push_back(font->getPagePath(0));
     return board;
 }
 

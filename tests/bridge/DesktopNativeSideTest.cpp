@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
+#include "support/FullDisk.h"
 
 namespace {
 
@@ -122,10 +123,18 @@ TEST_F(DesktopNativeSideTest, ALogLineThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(desktop.logWriteFailed());
     EXPECT_TRUE(desktop.closeLog());
 
-    ASSERT_TRUE(desktop.openLog("/dev/full"));  // opens, but every write finds the disk full
-    helper.didInit();
+    // The log opens, but the disk is full: not one more byte fits in the file.
+    const std::string full = sandbox.writablePath() + "full.jsonl";
+    ASSERT_TRUE(engine::FileUtils::shared().writeStringToFile(std::string(100, 'x'), full));
+    ASSERT_TRUE(desktop.openLog(full));
+    {
+        testsupport::FullDisk disk(100);
+        ASSERT_TRUE(disk.active());
+        helper.didInit();
+    }
     EXPECT_TRUE(desktop.logWriteFailed());
     EXPECT_FALSE(desktop.closeLog());
+    EXPECT_EQ(engine::FileUtils::shared().getStringFromFile(full), std::string(100, 'x'));
 }
 
 TEST_F(DesktopNativeSideTest, WithoutALogFileItStillAnswers) {

@@ -179,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(BothShapes, DialogLayout, ::testing::Values(Screen{540,
 
 class Dialogs : public ScreensTest {
   protected:
-    // Plays a sequence of effects was heard from `from` on, as (file, gain).
+    // Plays a sequence of effects was heard from frame `from` of this launch on, as (file, gain).
     std::vector<std::pair<std::string, float>> heardSince(long from) const {
         std::vector<std::pair<std::string, float>> heard;
-        for (const auto& p : h.sounds().audible()) {
+        for (const auto& p : h.sounds().audibleOfLaunch(h.launches())) {
             if (p.frame < from) continue;
             EXPECT_FALSE(p.loop);
             EXPECT_EQ(p.pitch, 1.0f);

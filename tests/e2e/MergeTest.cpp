@@ -253,9 +253,47 @@ TEST_F(MergeFlow, ALoneTileIsNeverSelectedNorMerged) {
     start(kTwoGroups);
     h.pressCell(1, 0);
     EXPECT_EQ(selectedCount(), 0);
+    // Sliding about on it (the finger stays in its cell) selects it no more than the press did.
+    const engine::Vec2 centre = h.cellPoint(1, 0);
+    for (engine::Vec2 on : {centre, centre + engine::Vec2(6.0f, 4.0f), centre - engine::Vec2(5.0f, 7.0f)}) {
+        h.moveTo(on);
+        EXPECT_EQ(selectedCount(), 0);
+    }
     h.releaseCell(1, 0);
     EXPECT_EQ(h.numbers(), kTwoGroups);
     EXPECT_TRUE(h.sounds().audible().empty());
+}
+
+// The 3s at the bottom left merge into (1, 0), which then makes a pair with the 4 beside it.
+// Nothing else on the board can merge.
+const AppHarness::Board kMergeMakesAPair = {{
+    {3, 3, 4, 9, 5},
+    {5, 6, 7, 8, 6},
+    {8, 9, 5, 6, 7},
+    {6, 7, 8, 9, 5},
+    {9, 5, 6, 7, 8},
+}};
+
+TEST_F(MergeFlow, MovesDuringTheMergeCycleSelectNothing) {
+    start(kMergeMakesAPair);
+    h.tap(h.cellPoint(1, 0));
+    ASSERT_EQ(h.numbers()[0][1], 4);
+    ASSERT_EQ(h.model().getConnectedCellsForStartingPosition(engine::Vec2(1, 0), false, true).size(), 2u);
+    // While the cycle runs, a finger slides over the new pair, from the tile that got the merge:
+    // the moves are the locked board's too.
+    int moves = 0;
+    while (h.grid().areTilesUpdating()) {
+        h.pressCell(1, 0);
+        h.moveToCell(2, 0);
+        if (!h.grid().areTilesUpdating()) break;
+        ++moves;
+        EXPECT_EQ(selectedCount(), 0) << "move " << moves;
+        h.moveToCell(1, 0);
+        EXPECT_EQ(selectedCount(), 0) << "move " << moves;
+    }
+    EXPECT_GT(moves, 0);
+    // No selection was made, so none was dropped with the release sound.
+    for (const auto& p : h.sounds().audible()) EXPECT_NE(p.file, "fx_release.wav");
 }
 
 TEST_F(MergeFlow, InputIsLockedFromTheReleaseUntilTheBoardSettles) {

@@ -17,6 +17,7 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/FolderLock.h"
 #include "support/EngineSandbox.h"
+#include "support/FullDisk.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -222,21 +223,38 @@ TEST_F(ProgramTest, LogsEveryNativeMessageAsAJsonLine) {
 }
 
 TEST_F(ProgramTest, AFileItCannotWriteEndsTheRunWithAFailure) {
+    // The full disk is the program's own: its files may not grow past one block (sh's ulimit),
+    // far less than a picture, and the bridge log is already that long. (Not /dev/full: a program
+    // run as root may have replaced it with a plain file, and then every write there succeeds.)
+    const std::string shot = work.path() + "shot.png";
+    const std::string log = work.path() + "bridge.jsonl";
+    const std::string earlierLines(2048, '\n');
+    ASSERT_TRUE(engine::FileUtils::shared().writeStringToFile(earlierLines, log));
     const struct {
         std::vector<std::string> args;
+        bool fullDisk;
         const char* message;
+        std::string file;
     } cases[] = {
-        {{"--screenshot", "/dev/full"}, "could not write the screenshot /dev/full"},
-        {{"--screenshot", "/nonexistent-folder/shot.png"}, "could not write the screenshot"},
-        {{"--bridge-log", "/dev/full"}, "could not write the bridge log /dev/full"},
+        {{"--screenshot", shot}, true, "could not write the screenshot", shot},
+        {{"--screenshot", "/nonexistent-folder/shot.png"},
+         false,
+         "could not write the screenshot",
+         "/nonexistent-folder/shot.png"},
+        {{"--bridge-log", log}, true, "could not write the bridge log", log},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--headless", "--frames", "2", "--data-dir", dataDir()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        ProgramRun run = runProgram(args);
+        if (c.fullDisk)
+            args.insert(args.begin(), {"-c", testsupport::FullDisk::shellPrefix(1), NUMORA_PROGRAM});
+        ProgramRun run = c.fullDisk ? runProgram(args, "", "/bin/sh") : runProgram(args);
         EXPECT_EQ(run.status, 1) << c.message << "\n" << run.output;
         EXPECT_EQ(countOf(run.output, c.message), 1) << run.output;
+        EXPECT_TRUE(contains(run.output, c.file)) << run.output;
     }
+    EXPECT_FALSE(engine::FileUtils::shared().isFileExist(shot));
+    EXPECT_EQ(engine::FileUtils::shared().getStringFromFile(log), earlierLines);
 }
 
 TEST_F(ProgramTest, UsageErrorsExitWithStatusTwo) {

@@ -15,10 +15,11 @@ using screenstest::ScreensTest;
 
 class SoundChoice : public ScreensTest {
   protected:
-    // Every effect started from frame `from` on, with the effects volume it started at.
+    // Every effect started from frame `from` of the latest launch on, with the effects volume it
+    // started at.
     std::set<std::string> heardFrom(long from, float volume) {
         std::set<std::string> files;
-        for (const auto& p : h.sounds().audible()) {
+        for (const auto& p : h.sounds().audibleOfLaunch(h.launches())) {
             if (p.frame < from) continue;
             EXPECT_EQ(p.volume, volume) << p.file << " on frame " << p.frame;
             files.insert(p.file);

@@ -50,9 +50,12 @@ class StateTable : public ScreensTest {
         add(l.getVictoryNode()->isVisible(), "victory");
         return shown;
     }
+    // The frame of the latest message of that name in this launch (frames restart with each).
     long lastFrameOf(const std::string& name) {
-        const auto sent = h.messages().named(name);
-        return sent.empty() ? -1 : sent.back().frame;
+        const auto& sent = h.messages().named(name);
+        for (auto m = sent.rbegin(); m != sent.rend(); ++m)
+            if (m->launch == h.launches()) return m->frame;
+        return -1;
     }
 };
 
@@ -213,7 +216,14 @@ TEST_F(StateTable, NoMoveLeftOpensTheGameOverDialogOneSecondLaterAndRetryStartsA
     h.tapNode(gameover().getPlayButton());
     const long released = h.frame();
     EXPECT_EQ(played("fx_whoosh.wav"), 1);
-    h.step(28);
+    // The HUD, with the finished board, fades out with the dialog, and its home button is off.
+    EXPECT_FALSE(h.hud().getHomeButton()->isTouchEnabled());
+    h.step(15);
+    EXPECT_NEAR(h.hud().getOpacity(), 127, 20);
+    EXPECT_NEAR(gameover().getOpacity(), 127, 20);
+    EXPECT_FALSE(h.hud().getHomeButton()->isTouchEnabled());
+    h.step(13);
+    EXPECT_LT(h.hud().getOpacity(), 20);
     EXPECT_TRUE(h.messages().events().empty());
     h.step();
     // Dialog and HUD faded out; the new game starts in the same frame and the HUD fades in.

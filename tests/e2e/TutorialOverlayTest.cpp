@@ -158,6 +158,68 @@ TEST_F(TutorialOverlay, PanelsSlideInFromTheRightInAFifthOfASecond) {
     EXPECT_FALSE(one->isVisible());
 }
 
+TEST_F(TutorialOverlay, ASecondTutorialSlidesItsPanelsInFromTheRightAgain) {
+    open();
+    followTheHand();
+    ASSERT_EQ(tutorial().getCurrentStep(), 4);
+    h.wait(2.0);
+    // How to play, once the first tutorial has left its panels where they slid to.
+    layer().showTutorial();
+    ASSERT_EQ(tutorial().getCurrentStep(), 1);
+    h.wait(1.0);
+    const float w = engine::Director::shared().getVisibleSize().width;
+    const struct { int step, x, y; } merges[] = {{2, 1, 1}, {3, 3, 0}};
+    for (const auto& m : merges) {
+        SCOPED_TRACE("step " + std::to_string(m.step));
+        mergeAt(m.x, m.y);
+        ASSERT_EQ(tutorial().getCurrentStep(), m.step);
+        engine::Node* incoming = tutorial().getStepContainer(m.step);
+        engine::Node* outgoing = tutorial().getStepContainer(m.step - 1);
+        EXPECT_FLOAT_EQ(incoming->getPositionX(), w);
+        EXPECT_FLOAT_EQ(outgoing->getPositionX(), 0.0f);
+        h.step(6);
+        EXPECT_NEAR(incoming->getPositionX(), w * 0.5f, w * 0.1f);
+        EXPECT_NEAR(outgoing->getPositionX(), -w * 0.5f, w * 0.1f);
+        h.step(6);
+        EXPECT_FLOAT_EQ(incoming->getPositionX(), 0.0f);
+        EXPECT_FLOAT_EQ(outgoing->getPositionX(), -w);
+        EXPECT_TRUE(incoming->isVisible());
+        EXPECT_FALSE(outgoing->isVisible());
+    }
+}
+
+TEST_F(TutorialOverlay, AHandStillWaitingWhenTheTutorialEndsNeverShows) {
+    open();
+    mergeAt(1, 1);
+    mergeAt(3, 0);
+    ASSERT_EQ(tutorial().getCurrentStep(), 3);
+    const long step3 = h.frame();
+    // The last merge before the hand's first tap (0.2 s of slide, then 1.0 s).
+    mergeAt(2, 0);
+    ASSERT_EQ(tutorial().getCurrentStep(), 4);
+    ASSERT_LT(h.frame() - step3, 12 + 60) << "the tutorial should end before the hand starts";
+    ASSERT_GT(h.frame() - step3, 12) << "the step's slide should be over";
+    for (int i = 0; i < 3 * 60; ++i) {
+        h.step();
+        ASSERT_FALSE(hand()->isVisible()) << "frame " << i;
+        ASSERT_FALSE(ripple()->isVisible()) << "frame " << i;
+    }
+    EXPECT_EQ(tutorial().getHandAnimationRepeats(), 0);
+}
+
+TEST_F(TutorialOverlay, TheRippleFadesOutOverThreeTenthsOfASecond) {
+    open();
+    ASSERT_GT(nextTapStart(), 0);
+    ASSERT_GE(h.stepUntil([&] { return ripple()->isVisible(); }, 60), 0);
+    const long appeared = h.frame();
+    EXPECT_EQ(ripple()->getOpacity(), 255);
+    // 12 of its 18 frames: a third of its opacity is left.
+    h.step(12);
+    EXPECT_NEAR(ripple()->getOpacity(), 255 / 3, 12);
+    ASSERT_GE(h.stepUntil([&] { return ripple()->getOpacity() == 0; }, 60), 0);
+    EXPECT_NEAR(h.frame() - appeared, 18, 1);
+}
+
 TEST_F(TutorialOverlay, OneTapCyclePressesRipplesRestsAndFades) {
     open();
     const long start = nextTapStart();

@@ -178,6 +178,41 @@ TEST_F(Tutorial, OnlyTheTutorialAreaTakesTouchesAndItsThreeMergesLeadIntoANormal
     EXPECT_TRUE(saveExists());
 }
 
+// After a merge in the tutorial the step follows the bottom-middle cell: in steps 1 and 2 a cell
+// left at 1, 2 or 3 shows that step; otherwise the next step comes.
+TEST(TutorialSteps, TheBottomMiddleCellChoosesTheNextStep) {
+    const struct {
+        int step, bottomMiddle, next;
+    } cases[] = {
+        {1, 1, 1}, {1, 2, 2}, {1, 3, 3}, {1, 4, 2}, {2, 1, 1}, {2, 2, 2},
+        {2, 3, 3}, {2, 4, 3}, {3, 1, 4}, {3, 2, 4}, {3, 3, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + ", bottom middle " + std::to_string(c.bottomMiddle));
+        AppHarness h;
+        ASSERT_TRUE(h.launch());
+        h.wait(1.0);
+        h.tapNode(h.menu().getStartButton());
+        h.wait(1.0);
+        ASSERT_TRUE(h.grid().isTutorialOn());
+        h.grid().setTutorialStepNumber(c.step);
+        // In the window: a pair of 8s in column 1, the bottom-middle cell beside them, and
+        // numbers that match nothing. The pair merges into (1, 0); column 2 stays as it is.
+        const int window[2][3] = {{8, c.bottomMiddle, 6}, {8, 5, 7}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 1; x <= 3; ++x)
+                h.model().setNumberForCellId(h.model().getCellIdForPosition(engine::Vec2(float(x), float(y))),
+                                             window[y][x - 1]);
+        h.tap(h.cellPoint(1, 0));
+        ASSERT_GE(h.stepUntil([&] { return !h.grid().areTilesUpdating(); }, 300), 0);
+        ASSERT_EQ(h.numbers()[0][1], 9) << "the pair did not merge";
+        ASSERT_EQ(h.numbers()[0][2], c.bottomMiddle);
+        EXPECT_EQ(h.grid().getTutorialStepNumber(), c.next);
+        EXPECT_EQ(h.layer().getTutorialNode()->getCurrentStep(), c.next);
+        EXPECT_EQ(h.grid().isTutorialOn(), c.next <= 3);
+    }
+}
+
 TEST_F(Tutorial, ANewGameDuringTheTutorialClearsItsModeStepAndWindow) {
     openFromTheMenu();
     h.wait(1.0);

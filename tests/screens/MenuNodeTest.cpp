@@ -118,7 +118,17 @@ TEST_F(Menu, HowToPlayShowsTheTutorialEveryTime) {
     h.tapNode(menu().getHelpButton());
     EXPECT_EQ(audibleFiles(), (Names{"fx_click.wav", "fx_whoosh.wav"}));
     EXPECT_EQ(h.messages().events(), Names{"Button/Tutorial"});
-    h.wait(0.5);
+    // The tutorial waits for the menu's 0.5 s fade (counting the release frame).
+    h.step(10);
+    EXPECT_TRUE(menu().isVisible());
+    EXPECT_LT(menu().getOpacity(), 255);
+    EXPECT_FALSE(h.hud().isVisible());
+    EXPECT_FALSE(h.grid().isTutorialOn());
+    h.step(18);
+    EXPECT_FALSE(h.hud().isVisible());
+    EXPECT_FALSE(h.grid().isTutorialOn());
+    h.step();
+    EXPECT_TRUE(h.hud().isVisible());
     EXPECT_TRUE(h.grid().isTutorialOn());
     EXPECT_TRUE(h.layer().getTutorialNode()->isVisible());
     EXPECT_FALSE(menu().isVisible());

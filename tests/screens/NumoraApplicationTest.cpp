@@ -12,6 +12,7 @@
 #include "screens/GameLayer.h"
 #include "screens/NumoraApplication.h"
 #include "support/EngineSandbox.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -72,6 +73,36 @@ TEST_F(Application, BackgroundStopsTheFrameLoopAndForegroundStartsIt) {
     EXPECT_FALSE(engine::Director::shared().isAnimating());
     app->applicationWillEnterForeground();
     EXPECT_TRUE(engine::Director::shared().isAnimating());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Application, AFontWithADamagedPageLineIsNamedNotANamelessImage) {
+    // The game's font, its page line damaged, found ahead of the built assets.
+    testsupport::TempDir fonts;
+    auto& files = engine::FileUtils::shared();
+    std::string font =
+        files.getStringFromFile(std::string(NUMORA_TEST_ASSETS_DIR) + "/Helvetica_Neue_Bold.fnt");
+    const std::size_t page = font.find("page id=0 file=\"");
+    ASSERT_NE(page, std::string::npos);
+    font.replace(page, font.find('\n', page) - page, "page id=0 file=\"\"");
+    ASSERT_TRUE(files.writeStringToFile(font, fonts.path() + "Helvetica_Neue_Bold.fnt"));
+    files.setAssetSearchPaths({fonts.path(), NUMORA_TEST_ASSETS_DIR});
+    std::vector<std::string> warnings;
+    engine::Log::setSink([&](const std::string& tag, const std::string& message) {
+        if (message.find("font") != std::string::npos || message.find("image") != std::string::npos)
+            warnings.push_back(tag + ": " + message);
+    });
+    auto app = NumoraApplication::nativeStart();
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    engine::Director::shared().stepFrames(2);
+    engine::Log::setSink(nullptr);
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("Helvetica_Neue_Bold.fnt"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[0].find("\"\""), std::string::npos) << warnings[0];
+    engine::Director::shared().reset();
 }
 
 }  // namespace

@@ -28,10 +28,32 @@ using engine::Vec2;
 
 // [SECTION] Recorders
 
+namespace {
+
+// The entries of one launch: they were recorded in order, so they lie side by side.
+template <typename Entry>
+std::span<const Entry> entriesOfLaunch(const std::vector<Entry>& entries, int launch) {
+    auto first =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.launch == launch; });
+    auto last = std::find_if(first, entries.end(), [&](const Entry& e) { return e.launch != launch; });
+    return std::span<const Entry>(entries).subspan(static_cast<std::size_t>(first - entries.begin()),
+                                                   static_cast<std::size_t>(last - first));
+}
+
+}  // namespace
+
 void FrameRecordingReceiver::receive(const std::string& text) {
     Json::Value json;
     Json::Reader().parse(text, json, false);
-    messages_.push_back({clock ? clock() : 0, text, json});
+    messages_.push_back({launch_, clock ? clock() : 0, text, json});
+    const Message& m = messages_.back();
+    byName_[m.name()].push_back(m);
+    if (m.name() == "trackEvent")
+        events_.push_back(m.params()["category"].asString() + "/" + m.params()["action"].asString());
+}
+
+std::span<const FrameRecordingReceiver::Message> FrameRecordingReceiver::ofLaunch(int launch) const {
+    return entriesOfLaunch(messages_, launch);
 }
 
 std::vector<std::string> FrameRecordingReceiver::names(std::size_t from) const {
@@ -40,32 +62,29 @@ std::vector<std::string> FrameRecordingReceiver::names(std::size_t from) const {
     return result;
 }
 
-std::vector<FrameRecordingReceiver::Message> FrameRecordingReceiver::named(const std::string& name) const {
-    std::vector<Message> result;
-    for (const Message& m : messages_)
-        if (m.name() == name) result.push_back(m);
-    return result;
+const std::vector<FrameRecordingReceiver::Message>& FrameRecordingReceiver::named(
+    const std::string& name) const {
+    return byName_[name];
 }
 
-std::vector<std::string> FrameRecordingReceiver::events() const {
-    std::vector<std::string> result;
-    for (const Message& m : named("trackEvent"))
-        result.push_back(m.params()["category"].asString() + "/" + m.params()["action"].asString());
-    return result;
+void FrameRecordingReceiver::clear() {
+    messages_.clear();
+    // Emptied, not erased: a reference from named() stays valid.
+    for (auto& [name, messages] : byName_) messages.clear();
+    events_.clear();
 }
 
 FrameRecordingSoundEngine::EffectId FrameRecordingSoundEngine::playEffect(const std::string& file, bool loop,
                                                                           float pitch, float pan,
                                                                           float gain) {
-    plays_.push_back({clock ? clock() : 0, file, loop, pitch, pan, gain, getEffectsVolume()});
+    plays_.push_back({launch_, clock ? clock() : 0, file, loop, pitch, pan, gain, getEffectsVolume()});
+    if (gain > 0.0f) audible_.push_back(plays_.back());
     return RecordingSoundEngine::playEffect(file, loop, pitch, pan, gain);
 }
 
-std::vector<FrameRecordingSoundEngine::Play> FrameRecordingSoundEngine::audible() const {
-    std::vector<Play> result;
-    for (const Play& p : plays_)
-        if (p.gain > 0.0f) result.push_back(p);
-    return result;
+std::span<const FrameRecordingSoundEngine::Play> FrameRecordingSoundEngine::audibleOfLaunch(
+    int launch) const {
+    return entriesOfLaunch(audible_, launch);
 }
 
 // [SECTION] Start and stop
@@ -92,6 +111,8 @@ bool AppHarness::launch() {
     if (app_) return true;
     platform_ = std::make_unique<engine::OffscreenPlatform>(width_, height_, "My Game");
     numora::MessageBridge::shared().setReceiver(&messages_);
+    messages_.beginLaunch();
+    sounds_->beginLaunch();
     app_ = numora::NumoraApplication::nativeStart();
     if (!platform_->launch(*app_)) {
         quit();

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,17 @@ class TileNode;
 
 namespace testsupport {
 
-// What the native side was sent, with the frame (counted from the launch) it arrived on.
+// What the native side was sent, with the launch and the frame (counted from that launch) it
+// arrived on. A harness that quits and launches again starts its frames at 0 again, so a frame
+// alone does not say which run a message belongs to: filter by launch too.
+//
+// Every view returned is a reference to what the recorder keeps (or a span over it), never a
+// copy, so the begin and end of two calls belong to the same sequence; like any container they
+// are invalidated by the next message recorded.
 class FrameRecordingReceiver : public numora::MessageReceiver {
   public:
     struct Message {
+        int launch;  // 1 for the first launch, 0 for anything before it
         long frame;
         std::string text;
         Json::Value json;
@@ -49,40 +58,60 @@ class FrameRecordingReceiver : public numora::MessageReceiver {
     };
     void receive(const std::string& json) override;
 
+    // Messages from here on belong to the next launch.
+    void beginLaunch() { ++launch_; }
+    int launch() const { return launch_; }
+
     const std::vector<Message>& all() const { return messages_; }
     std::size_t size() const { return messages_.size(); }
+    // The messages of one launch, in order.
+    std::span<const Message> ofLaunch(int launch) const;
     // "calling_method_name" of every message from `from` on.
     std::vector<std::string> names(std::size_t from = 0) const;
-    // Messages of one name, in order.
-    std::vector<Message> named(const std::string& name) const;
+    // Messages of one name, in order (empty while none came; it fills as they come).
+    const std::vector<Message>& named(const std::string& name) const;
     // The (category, action) of every "trackEvent", as "category/action".
-    std::vector<std::string> events() const;
-    void clear() { messages_.clear(); }
+    const std::vector<std::string>& events() const { return events_; }
+    // Forgets the messages; the launch count stays, and references taken earlier stay valid.
+    void clear();
 
     std::function<long()> clock;
 
   private:
     std::vector<Message> messages_;
+    mutable std::map<std::string, std::vector<Message>> byName_;
+    std::vector<std::string> events_;
+    int launch_ = 0;
 };
 
-// The recording sound engine, with the frame each effect started on.
+// The recording sound engine, with the launch and the frame each effect started on (as the
+// messages above: references, not copies).
 class FrameRecordingSoundEngine : public engine::RecordingSoundEngine {
   public:
     struct Play {
+        int launch;
         long frame;
         std::string file;
         bool loop;
         float pitch, pan, gain, volume;
     };
     EffectId playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
+
+    void beginLaunch() { ++launch_; }
+    int launch() const { return launch_; }
+
     // Plays with a gain above 0 (the silent preloads left out).
-    std::vector<Play> audible() const;
+    const std::vector<Play>& audible() const { return audible_; }
     const std::vector<Play>& allPlays() const { return plays_; }
+    // The audible plays of one launch, in order.
+    std::span<const Play> audibleOfLaunch(int launch) const;
 
     std::function<long()> clock;
 
   private:
     std::vector<Play> plays_;
+    std::vector<Play> audible_;
+    int launch_ = 0;
 };
 
 // Boots the real application object the way the program does (the native start hook, then the
@@ -104,8 +133,11 @@ class AppHarness {
     AppHarness& operator=(const AppHarness&) = delete;
 
     // [SECTION] Start and stop
-    // The native start hook, then the launch. False when the launch failed.
+    // The native start hook, then the launch. False when the launch failed. Each launch is
+    // numbered (1, 2...) in the message and sound recorders, and its frames count from 0.
     bool launch();
+    // The number of the latest launch (0 before the first).
+    int launches() const { return messages_.launch(); }
     // Ends the run as closing the program does: the scene and the application go, and the
     // settings store and the board model forget what they held; the data folder stays, so a
     // later launch() is the next start of the program.

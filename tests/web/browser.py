@@ -6,6 +6,7 @@ library is needed.
 """
 import base64
 import copy
+import fcntl
 import json
 import os
 import shutil
@@ -43,15 +44,25 @@ class Browser:
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium refuses to run its sandbox as root
 
-        def wire_pipes():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
+        # Chromium wants the pipes on exactly 3 and 4, but os.pipe() may hand out those very
+        # numbers (a shell with nothing else open does): dup2 onto the same number keeps
+        # close-on-exec, and wiring one pipe onto 3 could close the other before it is moved. So
+        # the child moves copies from above both, and dup2 onto another number is inheritable.
+        high = max(to_browser_r, from_browser_w, 4) + 1
+        child_r = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD_CLOEXEC, high)
+        child_w = fcntl.fcntl(from_browser_w, fcntl.F_DUPFD_CLOEXEC, high)
 
-        self.process = subprocess.Popen(args + ["about:blank"], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        preexec_fn=wire_pipes, close_fds=False)
-        os.close(to_browser_r)
-        os.close(from_browser_w)
+        def wire_pipes():
+            os.dup2(child_r, 3)
+            os.dup2(child_w, 4)
+
+        try:
+            self.process = subprocess.Popen(args + ["about:blank"], stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            preexec_fn=wire_pipes, close_fds=False)
+        finally:
+            for fd in (to_browser_r, from_browser_w, child_r, child_w):
+                os.close(fd)
         self._next_id = 0
         self._lock = threading.Condition()
         self._answers = {}

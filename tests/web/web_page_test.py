@@ -339,6 +339,59 @@ def no_page_errors(run):
             e.get("exception", {}).get("description", e.get("text", "?")) for e in errors))
 
 
+# [SECTION] Damaged files in the browser's storage
+
+# Files a player's storage may come to hold (a bad write, a meddling extension): each must leave
+# the page starting on its menu, as the native program does.
+DEEP_SETTINGS = "[" * 5000 + "]" * 5000
+DEEP_SAVED_GAME = "[" * 100000
+
+
+def put_in_storage(run, files, remove=(), timeout=10):
+    """Writes these files into the page's data folder and saves it to the browser's storage."""
+    script = ["(async () => { const d = '/numora-data/';"]
+    for name, text in files.items():
+        script.append(f"Module.FS.writeFile(d + {json.dumps(name)}, {json.dumps(text)});")
+    for name in remove:
+        script.append(f"try {{ Module.FS.unlink(d + {json.dumps(name)}); }} catch (e) {{}}")
+    script.append("Module.numoraStorage.save(); await Module.numoraStorage.idle(); return true; })()")
+    if run.browser.evaluate(" ".join(script), timeout=timeout) is not True:
+        raise StepFailed("the files did not reach the browser's storage")
+
+
+def storage_still_holds(run, text):
+    """The reloaded page read the damaged file: it is still in the data folder, as it was or kept
+    aside under another name."""
+    found = run.browser.evaluate(
+        "(() => { const d = '/numora-data/'; return Module.FS.readdir(d).filter(n => {"
+        " try { return Module.FS.readFile(d + n, {encoding: 'utf8'}) === " + json.dumps(text) + "; }"
+        " catch (e) { return false; } }); })()")
+    if not found:
+        raise StepFailed("the damaged file is gone from the data folder: was it ever read?")
+
+
+def damaged_storage_steps():
+    starts_on_the_menu = [
+        ("the game starts", first_frame, dict(timeout=30)),
+        ("on its menu", expect_console, dict(
+            text='numora native <- {"calling_method_name":"hideBanner"}', timeout=10)),
+        ("the menu is drawn", screenshot, dict(
+            name="menu-after-damaged-storage", checks=[image_drawn("button_new_game.png")])),
+    ]
+    return [
+        ("a settings file nested 5000 deep in the browser's storage (no saved game)", put_in_storage, dict(
+            files={"settings.json": DEEP_SETTINGS}, remove=["savedata.json"])),
+        ("reload with it", reload_page, {}),
+        *starts_on_the_menu,
+        ("the deep settings file was read and kept", storage_still_holds, dict(text=DEEP_SETTINGS)),
+        ("a saved game of 100 000 '[' in the browser's storage", put_in_storage, dict(
+            files={"savedata.json": DEEP_SAVED_GAME})),
+        ("reload with that", reload_page, {}),
+        *starts_on_the_menu,
+        ("the damaged saved game was read and kept", storage_still_holds, dict(text=DEEP_SAVED_GAME)),
+    ]
+
+
 # [SECTION] Checks on a screenshot
 
 def background_at(*points):
@@ -501,6 +554,7 @@ def game_steps(visible_height):
         ("the wide page shows the game in the column", screenshot, dict(
             name="wide-window", checks=[page_background_left_of_canvas,
                                         image_drawn("numora.png", at_least=0.15)])),
+        *damaged_storage_steps(),
         ("no uncaught exception on the page", no_page_errors, {}),
     ]
 

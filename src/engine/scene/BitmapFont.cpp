@@ -128,6 +128,10 @@ BitmapFont* BitmapFont::getOrLoad(const std::string& fontFile) {
         ENGINE_WARN(kTag, "font \"%s\": page file \"%s\" is outside the font's folder; not loaded",
                     fontFile.c_str(), refused.c_str());
     }
+    for (int line : font->damagedPageLines_) {
+        ENGINE_WARN(kTag, "font \"%s\": the page on line %d has no usable id or file name; not loaded",
+                    fontFile.c_str(), line);
+    }
     c.fonts[fontFile] = font;
     return font;
 }
@@ -149,7 +153,9 @@ void BitmapFont::purgeCache() {
 bool BitmapFont::parse(std::string_view text) {
     constexpr long long kMax = kMaxCoordinate;
     std::size_t lineStart = 0;
+    int lineNumber = 0;
     while (lineStart < text.size()) {
+        ++lineNumber;
         std::size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
         LineReader reader(text.substr(lineStart, lineEnd - lineStart));
@@ -174,7 +180,10 @@ bool BitmapFont::parse(std::string_view text) {
                 else if (key == "file")
                     file.assign(value);
             }
-            if (!id || file.empty()) continue;
+            if (!id || file.empty()) {
+                if (damagedPageLines_.size() < kMaxPages) damagedPageLines_.push_back(lineNumber);
+                continue;
+            }
             if (!isInsideFontFolder(file)) {
                 if (refusedPages_.size() < kMaxPages) refusedPages_.push_back(file);
                 continue;

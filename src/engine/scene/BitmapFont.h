@@ -56,6 +56,8 @@ class BitmapFont : public Ref {
     std::size_t getPageCount() const { return pages_.size(); }
     // Page files the font named outside its own folder, which are not loaded.
     const std::vector<std::string>& getRefusedPages() const { return refusedPages_; }
+    // Lines (counted from 1) of `page` entries without a usable id or file name, which load nothing.
+    const std::vector<int>& getDamagedPageLines() const { return damagedPageLines_; }
     // The page's image path as the font names it, joined to the page folder; empty if undeclared.
     std::string getPagePath(int page) const;
 
@@ -75,6 +77,7 @@ class BitmapFont : public Ref {
     std::string pageFolder_;
     std::vector<std::string> pages_;         // by page id; empty entry for an id never declared
     std::vector<std::string> refusedPages_;  // page files outside the font's folder, as named
+    std::vector<int> damagedPageLines_;
     std::unordered_map<uint32_t, BitmapGlyph> glyphs_;
     std::unordered_map<uint64_t, int> kernings_;
 };

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <string>
 #include <vector>
 
@@ -10,6 +7,7 @@
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/storage/FileUtils.h"
 #include "support/EngineSandbox.h"
+#include "support/FullDisk.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -111,23 +109,24 @@ TEST_F(ImageCodecTest, AWriteThatFailsIsReportedAndLeavesNoPartialPicture) {
     ASSERT_TRUE(codec.encodePng(solid(16, 16, 10), path));
     const std::string before = FileUtils::shared().getStringFromFile(path);
 
-    EXPECT_FALSE(codec.encodePng(solid(64, 64, 10), "/dev/full"));
     EXPECT_FALSE(codec.encodePng(solid(64, 64, 10), dir.path() + "missing/shot.png"));
+    // A device is written through, not replaced; the full device refuses every byte. (Only when
+    // /dev/full is still that device: a program run as root may have replaced it with a file.)
+    if (testsupport::isTheFullDevice("/dev/full")) {
+        EXPECT_FALSE(codec.encodePng(solid(64, 64, 10), "/dev/full"));
+    }
 
     // A disk that fills up half way through the file: the files this process writes may grow to
     // 100 bytes only, far less than a noisy 256 x 256 picture.
     Image noisy = solid(256, 256, 0);
     for (std::size_t i = 0; i < noisy.pixels.size(); ++i)
         noisy.pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    bool written = codec.encodePng(noisy, path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        testsupport::FullDisk disk(100);
+        ASSERT_TRUE(disk.active());
+        written = codec.encodePng(noisy, path);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(FileUtils::shared().getStringFromFile(path), before);  // the old picture, whole
     EXPECT_EQ(FileUtils::shared().removeStaleTemporaries(dir.path()), 0);

@@ -233,6 +233,42 @@ TEST_F(LabelTest, APageOutsideTheFontsFolderIsNotLoaded) {
     EXPECT_TRUE(list.quads.empty());
 }
 
+TEST_F(LabelTest, ADamagedPageLineIsNamedInItsWarning) {
+    // The page line of a font whose file name or id was lost: the warning names the font and the
+    // line, and no nameless "cannot load image" follows from drawing with it.
+    const struct {
+        const char* what;
+        const char* pageLine;
+    } cases[] = {
+        {"empty file name", "page id=0 file=\"\""},
+        {"no file", "page id=0"},
+        {"no id", "page file=\"page.png\""},
+        {"id out of range", "page id=9999 file=\"page.png\""},
+    };
+    auto& files = FileUtils::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BitmapFont::purgeCache();
+        std::string text = kFont;
+        text.replace(text.find("page id=0 file=\"page.png\""), 25, c.pageLine);
+        ASSERT_TRUE(files.writeStringToFile(text, dir.path() + "damaged.fnt"));
+        std::vector<std::string> warnings;
+        Log::setSink([&](const std::string& tag, const std::string& message) {
+            warnings.push_back(tag + ": " + message);
+        });
+        Label* label = Label::createWithBMFont(dir.path() + "damaged.fnt", "AB");
+        DrawList list;
+        label->visit(list, VisitState{});
+        Log::setSink(nullptr);
+        ASSERT_NE(label->getFont(), nullptr);
+        EXPECT_EQ(label->getFont()->getDamagedPageLines(), std::vector<int>{3});
+        EXPECT_TRUE(list.quads.empty());
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_NE(warnings[0].find("damaged.fnt"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("line 3"), std::string::npos) << warnings[0];
+    }
+}
+
 // [SECTION] Damaged font files
 
 TEST(BitmapFontParse, PageFilesResolveInsideTheFontsFolderOnly) {

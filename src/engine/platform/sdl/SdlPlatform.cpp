@@ -4,8 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
 
 #include "engine/audio/SoundEngine.h"
 #include "engine/base/Log.h"
@@ -28,6 +34,33 @@ constexpr const char* kTag = "window";
 // The window's size when the options leave it open: 9:16.
 constexpr int kDefaultWidth = 405;
 constexpr int kDefaultHeight = 720;
+#ifndef __EMSCRIPTEN__
+// Xlib ends the process by itself when the X server goes away, with its own line that names
+// neither the program nor what it lost. Ours says so and exits with the failure status. The
+// handler must not return (Xlib would exit anyway) and nothing may touch the display again, so
+// it writes straight to stderr and leaves without running exit handlers.
+int onDisplayLost(void* /*display*/) {
+    static const char kLine[] = "numora: lost the display (the X server closed the connection)\n";
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    std::_Exit(1);
+}
+
+// SDL loads Xlib itself (at run time), so the handler is set in the copy it loaded.
+void sayWhenTheDisplayIsLost() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(xlib, "XSetIOErrorHandler")))
+        set(onDisplayLost);
+    ::dlclose(xlib);  // only the reference taken here: SDL keeps its own
+}
+#else
+void sayWhenTheDisplayIsLost() {}
+#endif
+
 }  // namespace
 
 SdlPlatform::SdlPlatform() = default;
@@ -58,6 +91,8 @@ bool SdlPlatform::open(const Options& options) {
                      driver, options.noDisplayHint.c_str());
         return false;
     }
+
+    sayWhenTheDisplayIsLost();
 
     int w = options.windowWidth > 0 ? options.windowWidth : kDefaultWidth;
     int h = options.windowHeight > 0 ? options.windowHeight : kDefaultHeight;
