@@ -67,9 +67,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--autoplay") {
             o.autoplay = true;
         } else if (arg == "--record") {
-            if (!value(o.record)) break;
+            if (!path(o.record)) break;
         } else if (arg == "--replay") {
-            if (!value(o.replay)) break;
+            if (!path(o.replay)) break;
         } else if (arg == "--games") {
             if (!value(v)) break;
             if (!parseNumber(v, o.games) || o.games < 1) {
