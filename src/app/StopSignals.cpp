@@ -119,9 +119,14 @@ void StopSignals::endBySignal() {
 bool StopSignals::removeTreeSignalSafe(const char* path) {
     const int dirFd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return errno == ENOENT;
-    removeInside(dirFd, 4);
+    // Another thread may still be writing a file into it: empty it again until it goes.
+    bool gone = false;
+    for (int attempt = 0; attempt < 8 && !gone; ++attempt) {
+        removeInside(dirFd, 4);
+        gone = ::rmdir(path) == 0 || errno == ENOENT;
+    }
     ::close(dirFd);
-    return ::rmdir(path) == 0 || errno == ENOENT;
+    return gone;
 }
 
 }  // namespace numora

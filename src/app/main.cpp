@@ -338,12 +338,13 @@ int runInWindow(const numora::Options& options, Players players,
     return result;
 }
 
-// A run stopped by a signal ends by that signal once everything below has unwound (files written,
-// the scratch folder gone), unless it is a replay, which says how far it got and exits 4.
+// A headless run stopped by a signal ends by that signal once everything below has unwound
+// (files written, the scratch folder gone). A replay instead says how far it got and exits 4; the
+// window takes the signal as its close box, as it always has.
 struct EndBySignalAfterwards {
-    bool replay = false;
+    bool wanted = true;
     ~EndBySignalAfterwards() {
-        if (!replay) numora::StopSignals::endBySignal();
+        if (wanted) numora::StopSignals::endBySignal();
     }
 };
 
@@ -387,7 +388,7 @@ int main(int argc, char** argv) {
     if (!options.replay.empty()) {
         std::string text, error;
         replay.emplace();
-        endBySignal.replay = true;
+        endBySignal.wanted = false;
         if (!readRecordingFile(options.replay, text, error)) {
             std::fprintf(stderr, "numora: cannot read the recording %s: %s\n", options.replay.c_str(),
                          error.c_str());
@@ -494,6 +495,7 @@ int main(int argc, char** argv) {
         result =
             runHeadless(options, replay ? &*replay : nullptr, players, side, recorder, wantRecorder, nullptr);
     } else {
+        endBySignal.wanted = false;
         result = runInWindow(options, players, recorder, wantRecorder, replay ? &*replay : nullptr);
     }
 

@@ -110,6 +110,15 @@ std::string longRecording(int minutes) {
     return text + "end " + std::to_string(minutes * 3600) + "\n";
 }
 
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += "0123456789abcdef"[c >> 4];
+        out += "0123456789abcdef"[c & 15];
+    }
+    return out;
+}
+
 bool write(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -125,8 +134,9 @@ TEST(Replay, AReplayStoppedOnTheWaySaysHowFarItGotAndLeavesNoScratchFolder) {
         const std::string folder = waitForLine(run, "[main] data folder ");
         ASSERT_NE(folder, "") << readFile(run.log).substr(0, 2000);
         EXPECT_NE(folder.find("numora-run-"), std::string::npos) << folder;
-        ASSERT_NE(waitForLine(run, "[main] asset folder"), "");
-        ::usleep(300000);  // well into the replay, far from its end
+        // The game has started talking to the native side: the replay is running.
+        ASSERT_NE(waitForLine(run, "[bridge] -> "), "");
+        ::usleep(200000);
         ASSERT_EQ(::kill(run.pid, signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
@@ -236,11 +246,11 @@ TEST(Replay, ARunThatResumedASavedGameReplays) {
     ASSERT_EQ(run("--headless --autoplay --frames 900 --seed 9 --data-dir " + d + "play/ --record " + d +
                   "resumed.rec"),
               0);
-    const std::string text = readFile(d + "resumed.rec");
-    ASSERT_NE(text.find("\nfile savedata.json "), std::string::npos);
     std::string out;
     EXPECT_EQ(run("--headless --replay " + d + "resumed.rec", &out), 0) << out;
     EXPECT_NE(out.find("every check matches"), std::string::npos) << out;
+    const std::string text = readFile(d + "resumed.rec");
+    ASSERT_NE(text.find("\nfile savedata.json " + hex(saved) + "\n"), std::string::npos);
 
     // Without the saved game the same input plays another game, and the replay says so.
     const auto from = text.find("\nfile savedata.json ");
