@@ -129,8 +129,8 @@ TEST(Replay, AReplayStoppedOnTheWaySaysHowFarItGotAndLeavesNoScratchFolder) {
     testsupport::TempDir dir;
     ASSERT_TRUE(write(dir.path() + "long.rec", longRecording(200000)));
     for (int signal : {SIGTERM, SIGINT}) {
-        Started run =
-            start({"--headless", "--replay", dir.path() + "long.rec", "--verbose"}, dir.path() + "out.txt");
+        Started run = start({"--headless", "--replay", dir.path() + "long.rec", "--verbose"},
+                            dir.path() + "out-" + std::to_string(signal) + ".txt");
         const std::string folder = waitForLine(run, "[main] data folder ");
         ASSERT_NE(folder, "") << readFile(run.log).substr(0, 2000);
         EXPECT_NE(folder.find("numora-run-"), std::string::npos) << folder;
