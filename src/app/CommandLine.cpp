@@ -67,9 +67,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--autoplay") {
             o.autoplay = true;
         } else if (arg == "--record") {
-            if (!value(o.record)) break;
+            if (!path(o.record)) break;
         } else if (arg == "--replay") {
-            if (!value(o.replay)) break;
+            if (!path(o.replay)) break;
         } else if (arg == "--games") {
             if (!value(v)) break;
             if (!parseNumber(v, o.games) || o.games < 1) {
@@ -134,7 +134,8 @@ std::string usageText(const std::string& program) {
            "  --script FILE       play a scripted input file (taps, waits, screenshots), then exit\n"
            "  --record FILE       record the run (seed, window, data files, every input event) to FILE\n"
            "  --replay FILE       play a recording back frame for frame and check it still matches;\n"
-           "                      exits 3 when the game no longer does what was recorded\n"
+           "                      exits 3 when the game no longer does what was recorded (with\n"
+           "                      --data-dir: a new or empty folder)\n"
            "  --autoplay          a bot plays: a demo in the window; with --headless, the soak driver\n"
            "  --games N           with --headless --autoplay: soak N games, check every board, print\n"
            "                      the rate, how often 11 was reached and the scores\n"
@@ -144,7 +145,7 @@ std::string usageText(const std::string& program) {
            "  --version           print the program's version\n"
            "  --help              show this text\n"
            "Exit status: 0 done, 1 failed (a soak: a broken rule), 2 bad arguments, 3 a replay that\n"
-           "no longer matches its recording.\n";
+           "no longer matches its recording, 4 a replay stopped before its end.\n";
 }
 
 }  // namespace numora

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/TerminalText.h"
+
 namespace numora {
 
 namespace {
@@ -15,6 +17,13 @@ constexpr const char* kMagic = "numora-recording";
 
 const char* const kPhaseNames[] = {"began", "moved", "ended", "cancelled"};
 const char* const kKeyNames[] = {"none", "back", "backspace", "enter", "space", "other"};
+
+bool isRecordedFileName(const std::string& name) {
+    for (const char* allowed : kRecordedFiles) {
+        if (name == allowed) return true;
+    }
+    return false;
+}
 
 std::string toHex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -87,7 +96,8 @@ std::vector<std::string> words(const std::string& line) {
 std::string InputRecording::write() const {
     std::ostringstream out;
     out << kMagic << ' ' << kFormatVersion << '\n';
-    out << "program " << program << '\n';
+    // An unknown program is no line at all (a bare "program" line reads back as unknown too).
+    if (!program.empty()) out << "program " << program << '\n';
     out << "seed " << seed << '\n';
     out << "window " << windowWidth << 'x' << windowHeight << '\n';
     for (const auto& [name, bytes] : files) out << "file " << name << ' ' << toHex(bytes) << '\n';
@@ -135,35 +145,47 @@ bool InputRecording::parse(const std::string& text, std::string& error) {
             if (w[0] != kMagic || w.size() != 2 || !number(w[1], version))
                 return fail("not a numora recording (it starts with \"numora-recording 1\")");
             if (version != kFormatVersion)
-                return fail("recording format " + w[1] + "; this program reads format " +
+                return fail("recording format " + std::to_string(version) + "; this program reads format " +
                             std::to_string(kFormatVersion));
             sawMagic = true;
             continue;
         }
-        if (sawEnd) return fail("'" + w[0] + "' after the end line");
+        if (sawEnd) return fail(quotedForTerminal(w[0]) + " after the end line");
         const std::string& what = w[0];
         auto frameAt = [&](std::size_t i, uint64_t& frame) {
-            if (!number(w[i], frame) || frame < 1) return fail("frame '" + w[i] + "' is not a frame number");
+            if (!number(w[i], frame) || frame < 1)
+                return fail("frame " + quotedForTerminal(w[i]) + " is not a frame number");
             if (frame < lastFrame)
                 return fail("frame " + w[i] + " comes after frame " + std::to_string(lastFrame));
+            // A run with a check every second never leaves such a gap; a wider one would make a
+            // replay of a small file play on for as long as the frame number says.
+            if (frame - lastFrame > kMaxFrameGap)
+                return fail("frame " + w[i] + " is more than " + std::to_string(kMaxFrameGap) +
+                            " frames after frame " + std::to_string(lastFrame));
             lastFrame = frame;
             return true;
         };
-        if (what == "program" && w.size() == 2) {
-            program = w[1];
+        if (what == "program" && w.size() <= 2) {
+            // A bare "program": the recording does not say which program made it.
+            program = w.size() == 2 ? w[1] : std::string();
         } else if (what == "seed" && w.size() == 2) {
-            if (!number(w[1], seed)) return fail("seed '" + w[1] + "' is not a whole number");
+            if (!number(w[1], seed))
+                return fail("seed " + quotedForTerminal(w[1]) + " is not a whole number");
         } else if (what == "window" && w.size() == 2) {
             const auto x = w[1].find('x');
             if (x == std::string::npos || !number(w[1].substr(0, x), windowWidth) ||
                 !number(w[1].substr(x + 1), windowHeight) || windowWidth < 64 || windowHeight < 64 ||
                 windowWidth > 8192 || windowHeight > 8192)
-                return fail("window '" + w[1] + "' is not WIDTHxHEIGHT (64 to 8192)");
+                return fail("window " + quotedForTerminal(w[1]) + " is not WIDTHxHEIGHT (64 to 8192)");
         } else if (what == "file" && (w.size() == 2 || w.size() == 3)) {
-            // Only plain names: a recording never writes outside the data folder.
-            if (w[1].find('/') != std::string::npos || w[1].find('\\') != std::string::npos || w[1] == "." ||
-                w[1] == "..")
-                return fail("file name '" + w[1] + "' is not a plain name");
+            // Only the files a run starts from: anything else (the folder's lock, the leaderboard,
+            // a path) is not the recording's to write.
+            if (!isRecordedFileName(w[1]))
+                return fail("file " + quotedForTerminal(w[1]) + " is not one a recording keeps (" +
+                            kRecordedFiles[0] + ", " + kRecordedFiles[1] + ")");
+            for (const auto& [name, bytes] : files) {
+                if (name == w[1]) return fail("file " + name + " a second time");
+            }
             std::string bytes;
             if (w.size() == 3 && !fromHex(w[2], bytes)) return fail("file " + w[1] + " is not hexadecimal");
             files.emplace_back(w[1], std::move(bytes));
@@ -171,33 +193,35 @@ bool InputRecording::parse(const std::string& text, std::string& error) {
             InputEvent e;
             if (!frameAt(1, e.frame)) return false;
             const int phase = indexOf(kPhaseNames, w[2]);
-            if (phase < 0) return fail("touch phase '" + w[2] + "' (began, moved, ended, cancelled)");
+            if (phase < 0)
+                return fail("touch phase " + quotedForTerminal(w[2]) + " (began, moved, ended, cancelled)");
             e.phase = static_cast<engine::TouchPhase>(phase);
-            if (!number(w[3], e.finger)) return fail("finger '" + w[3] + "' is not a whole number");
+            if (!number(w[3], e.finger))
+                return fail("finger " + quotedForTerminal(w[3]) + " is not a whole number");
             if (!decimal(w[4], e.point.x) || !decimal(w[5], e.point.y))
-                return fail("touch point '" + w[4] + " " + w[5] + "' is not two numbers");
+                return fail("touch point " + quotedForTerminal(w[4] + " " + w[5]) + " is not two numbers");
             events.push_back(e);
         } else if (what == "key" && w.size() == 3) {
             InputEvent e;
             e.kind = InputEvent::Kind::Key;
             if (!frameAt(1, e.frame)) return false;
-            // "none" names no key: the program never records one, so a file that has it was not
-            // written by a recording.
+            // "none" is no key released: the recorder never writes it.
             const int key = indexOf(kKeyNames, w[2]);
-            if (key <= 0) return fail("key '" + w[2] + "' (back, backspace, enter, space, other)");
+            if (key <= 0)
+                return fail("key " + quotedForTerminal(w[2]) + " (back, backspace, enter, space, other)");
             e.key = static_cast<engine::KeyCode>(key);
             events.push_back(e);
         } else if (what == "check" && w.size() == 3) {
             uint64_t frame = 0, hash = 0;
             if (!frameAt(1, frame)) return false;
             if (w[2].size() != 16 || !number(w[2], hash, 16))
-                return fail("check '" + w[2] + "' is not 16 hex digits");
+                return fail("check " + quotedForTerminal(w[2]) + " is not 16 hex digits");
             checks.emplace_back(frame, hash);
         } else if (what == "end" && w.size() == 2) {
             if (!frameAt(1, endFrame)) return false;
             sawEnd = true;
         } else {
-            return fail("'" + line + "' is not a recording line");
+            return fail(quotedForTerminal(line) + " is not a recording line");
         }
     }
     if (!sawMagic) return fail("empty: not a numora recording");

@@ -1,9 +1,9 @@
 #include "app/RunRecorder.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "app/SoundTap.h"
@@ -16,9 +16,6 @@
 namespace numora {
 
 namespace {
-
-// The data folder's files a run depends on.
-const char* const kDataFiles[] = {engine::SettingsStore::kFileName, "savedata.json"};
 
 std::string hex16(uint64_t v) {
     char buf[17];
@@ -42,7 +39,7 @@ RunRecorder::RunRecorder(DesktopNativeSide& nativeSide, SoundTap& sound)
                 e.finger = d.touchId;
                 e.point = d.location;
             }
-            recording_.events.push_back(e);
+            if (!expected_) recording_.events.push_back(e);
         });
     nativeSide_.setMessageObserver([this](const std::string& json) { fingerprint_.addMessage(json); });
     sound_.setListener([this](const std::string& file, float gain) { fingerprint_.addSound(file, gain); });
@@ -62,45 +59,66 @@ void RunRecorder::clearRun() {
     recording_.events.clear();
     recording_.checks.clear();
     recording_.endFrame = 0;
+    lastCheckFrame_ = 0;
+    checksMade_ = 0;
 }
 
 void RunRecorder::addCheck(uint64_t frame) {
     const uint64_t value = fingerprint_.check();
-    recording_.checks.emplace_back(frame, value);
-    if (!expected_ || diverged()) return;
+    lastCheckFrame_ = frame;
+    ++checksMade_;
+    if (!expected_) {
+        recording_.checks.emplace_back(frame, value);
+        return;
+    }
     const auto& checks = expected_->checks;
     while (nextExpected_ < checks.size() && checks[nextExpected_].first < frame) ++nextExpected_;
-    if (nextExpected_ < checks.size() && checks[nextExpected_].first == frame) {
+    for (; nextExpected_ < checks.size() && checks[nextExpected_].first == frame; ++nextExpected_) {
+        if (diverged()) continue;
+        ++checksCompared_;
         if (checks[nextExpected_].second != value)
             divergence_ = "frame " + std::to_string(frame) + ": the game is not the recorded one (check " +
                           hex16(value) + ", recorded " + hex16(checks[nextExpected_].second) + ")";
-        ++nextExpected_;
     }
 }
 
 void RunRecorder::afterFrame(uint64_t frame) {
-    if (frame > 0 && frame % kCheckEvery == 0) addCheck(frame);
+    if (frame == 0) return;
+    // A recording's checks are compared wherever they are, on the second or not.
+    const bool expectedHere = expected_ && nextExpected_ < expected_->checks.size() &&
+                              expected_->checks[nextExpected_].first == frame;
+    if (frame % kCheckEvery == 0 || expectedHere) addCheck(frame);
 }
 
 void RunRecorder::finish(uint64_t frame) {
-    if (recording_.checks.empty() || recording_.checks.back().first != frame) addCheck(frame);
+    if (checksMade_ == 0 || lastCheckFrame_ != frame) addCheck(frame);
     recording_.endFrame = frame;
 }
 
 void captureDataFiles(InputRecording& recording) {
     recording.files.clear();
     const std::string dir = engine::FileUtils::shared().getWritablePath();
-    for (const char* name : kDataFiles) {
-        std::ifstream in(dir + name, std::ios::binary);
-        if (!in) continue;
-        recording.files.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    for (const char* name : kRecordedFiles) {
+        std::string bytes;
+        if (engine::FileUtils::shared().readFile(dir + name, bytes) != engine::FileUtils::ReadStatus::OK)
+            continue;
+        recording.files.emplace_back(name, std::move(bytes));
     }
 }
 
 bool restoreDataFiles(const InputRecording& recording, std::string& error) {
+    // The parser lets no other name through; a recording built in code is held to it too, before
+    // anything in the folder changes.
+    for (const auto& entry : recording.files) {
+        if (std::find(std::begin(kRecordedFiles), std::end(kRecordedFiles), entry.first) ==
+            std::end(kRecordedFiles)) {
+            error = "a recording does not restore " + entry.first;
+            return false;
+        }
+    }
     auto& files = engine::FileUtils::shared();
     const std::string dir = files.getWritablePath();
-    for (const char* name : kDataFiles) {
+    for (const char* name : kRecordedFiles) {
         std::error_code ec;
         std::filesystem::remove(dir + name, ec);
     }

@@ -27,7 +27,9 @@ class RunRecorder {
     // (the recording itself stays readable). The destructor does it too.
     void detach();
 
-    // The run to compare with (a replay); null: none. Not owned.
+    // The run to compare with (a replay); null: none. Not owned. A recorder that compares keeps
+    // nothing of the run but the check it compares with (a replay writes no recording), so a
+    // replay's memory stays flat however long it runs: recording() then stays empty.
     void setExpected(const InputRecording* expected) { expected_ = expected; }
 
     // After each frame.
@@ -39,6 +41,8 @@ class RunRecorder {
     // Forgets the events and checks so far (a soak keeps one game at a time).
     void clearRun();
     bool diverged() const { return !divergence_.empty(); }
+    // Checks of the expected run met so far, each at its frame (equal unless diverged()).
+    std::size_t checksCompared() const { return checksCompared_; }
     // "frame F: ..." once a check differs.
     const std::string& divergence() const { return divergence_; }
 
@@ -52,6 +56,9 @@ class RunRecorder {
     const InputRecording* expected_ = nullptr;
     bool detached_ = false;
     std::size_t nextExpected_ = 0;
+    std::size_t checksCompared_ = 0;
+    uint64_t lastCheckFrame_ = 0;
+    std::size_t checksMade_ = 0;
     std::string divergence_;
 };
 

@@ -2,6 +2,7 @@
 // application in a window or offscreen; records, replays, autoplays and soaks it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "app/AssetFolders.h"
 #include "app/AutoPlayer.h"
@@ -21,9 +26,11 @@
 #include "app/InputRecording.h"
 #include "app/InputScript.h"
 #include "app/RunRecorder.h"
+#include "app/ScratchFolder.h"
 #include "app/ScriptPlayer.h"
 #include "app/Soak.h"
 #include "app/SoundTap.h"
+#include "app/StopSignals.h"
 #include "app/TerminalText.h"
 #include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
@@ -98,39 +105,85 @@ bool setUpWritableDir(const numora::Options& options, engine::FolderLock& lock) 
     return true;
 }
 
-// A replay or a soak without --data-dir plays in a folder of its own, so it never touches the
-// player's saved game; the folder goes when the program ends. It lives in memory (/dev/shm) where
-// the system has that: a soak saves after every move, and waiting for a disk to sync files that
-// are thrown away was most of its time.
-class ScratchFolder {
-  public:
-    bool make() {
-        std::error_code ec;
-        const fs::path shm = "/dev/shm";
-        for (const fs::path& parent : {shm, fs::temp_directory_path(ec)}) {
-            if (parent.empty() || !fs::is_directory(parent, ec) || access(parent.c_str(), W_OK) != 0) continue;
-            std::string pattern = (parent / "numora-run-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) continue;
-            path_ = pattern + "/";
-            return true;
-        }
-        return false;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 bool readTextFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+// A recording, read whole but never past the run-file limit: from a file, or from a pipe or a
+// device (`--replay <(zcat bug.rec.gz)`), of which at most one byte more than the limit is read,
+// so /dev/zero ends with a line instead of filling the memory.
+bool readRecordingFile(const std::string& path, std::string& text, std::string& why) {
+    constexpr std::size_t limit = engine::FileUtils::kRunFileLimit;
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISDIR(st.st_mode)) {
+        why = "it is a folder";
+        ok = false;
+    } else if (ok && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit) {
+        why = "it is larger than 64 MiB";
+        ok = false;
+    }
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            ok = false;
+        } else if (static_cast<std::size_t>(n) > limit - text.size()) {
+            why = "it is larger than 64 MiB";
+            ok = false;
+        } else {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!ok) text = std::string();
+    return ok;
+}
+
+// As --screenshot and --bridge-log: a device or a pipe is written through, never replaced by a
+// regular file; anything else is replaced whole or left as it was.
+bool writeRecordingFile(const std::string& content, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return engine::FileUtils::shared().writeStringAtomically(content, path);
+    if (S_ISDIR(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+// A replay writes the recording's files into its data folder: only into one that holds nothing
+// of a player's yet (a scratch folder, a new or empty one), never over a saved game or records.
+bool holdsPlayersFiles(const std::string& dir, std::string& found) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == engine::FolderLock::kFileName) continue;
+        found = name;
+        return true;
+    }
+    return false;
 }
 
 // A script runs for as long as it needs, up to an hour of game time.
@@ -185,6 +238,7 @@ int runHeadless(const numora::Options& options, const numora::InputRecording* re
     };
     while (!scriptDone && session.frame() < frames) {
         if (recorder && recorder->diverged()) break;
+        if (numora::StopSignals::requested()) break;
         // The last frame draws the picture.
         if (session.frame() + 1 == frames && !options.screenshot.empty() && !players.script) requestCapture();
         session.step();
@@ -268,6 +322,7 @@ int runInWindow(const numora::Options& options, Players players,
         nativeSide.pump();
         if (players.afterFrame(frame)) platform.quit();
         if (recorder && recorder->diverged()) platform.quit();
+        if (numora::StopSignals::requested()) platform.quit();
     };
     int result = platform.run(*game, windowOptions);
     if (result == 0 && players.script && players.script->failed()) result = 1;
@@ -287,9 +342,21 @@ int runInWindow(const numora::Options& options, Players players,
     return result;
 }
 
+// A headless run stopped by a signal ends by that signal once everything below has unwound
+// (files written, the scratch folder gone). A replay instead says how far it got and exits 4; the
+// window takes the signal as its close box, as it always has.
+struct EndBySignalAfterwards {
+    bool wanted = true;
+    ~EndBySignalAfterwards() {
+        if (wanted) numora::StopSignals::endBySignal();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    EndBySignalAfterwards endBySignal;
+    numora::StopSignals::install();
     std::vector<std::string> args(argv + 1, argv + argc);
     numora::ParseResult parsed = numora::parseCommandLine(args);
     if (!parsed.error.empty()) {
@@ -321,8 +388,10 @@ int main(int argc, char** argv) {
     if (!options.replay.empty()) {
         std::string text, error;
         replay.emplace();
-        if (!readTextFile(options.replay, text)) {
-            std::fprintf(stderr, "numora: cannot read the recording %s\n", options.replay.c_str());
+        endBySignal.wanted = false;
+        if (!readRecordingFile(options.replay, text, error)) {
+            std::fprintf(stderr, "numora: cannot read the recording %s: %s\n", options.replay.c_str(),
+                         error.c_str());
             return 2;
         }
         if (!replay->parse(text, error)) {
@@ -337,7 +406,10 @@ int main(int argc, char** argv) {
     ENGINE_LOG("main", "starting");
     if (!setUpAssetPaths(options)) return 1;
     const bool soak = options.games > 0;
-    ScratchFolder scratch;
+    // Scratch folders of runs that crashed; a live run holds its folder's lock.
+    for (const std::string& parent : numora::ScratchFolder::parents())
+        numora::ScratchFolder::removeStale(parent);
+    numora::ScratchFolder scratch;
     // So does a script: its board and settings lines would replace the player's saved game and records.
     if ((replay || soak || script) && options.dataDir.empty()) {
         if (!scratch.make()) {
@@ -348,6 +420,17 @@ int main(int argc, char** argv) {
     }
     engine::FolderLock dataLock;
     if (!setUpWritableDir(options, dataLock)) return 1;
+    if (replay) {
+        std::string found;
+        if (holdsPlayersFiles(engine::FileUtils::shared().getWritablePath(), found)) {
+            std::fprintf(stderr,
+                         "numora: --replay writes the recording's files into its data folder, and %s already "
+                         "holds %s: give it a new or empty folder, or leave out --data-dir\n",
+                         engine::FileUtils::shared().getWritablePath().c_str(),
+                         numora::quotedForTerminal(found).c_str());
+            return 2;
+        }
+    }
 
     // A recorded or bot-played run needs a seed it can name; the player's own games take the OS's.
     const bool wantRecorder = !options.record.empty() || replay;
@@ -406,11 +489,14 @@ int main(int argc, char** argv) {
     players.bot = bot.get();
     std::unique_ptr<numora::RunRecorder> recorder;
     int result = 0;
+    // From here a stop signal ends the run at the next frame, as the end of it would.
+    numora::StopSignals::setPolled(true);
     if (options.headless) {
         numora::DesktopNativeSide* side = nullptr;
         result =
             runHeadless(options, replay ? &*replay : nullptr, players, side, recorder, wantRecorder, nullptr);
     } else {
+        endBySignal.wanted = false;
         result = runInWindow(options, players, recorder, wantRecorder, replay ? &*replay : nullptr);
     }
 
@@ -423,9 +509,22 @@ int main(int argc, char** argv) {
                          replay->program.empty() ? "(unknown)" : replay->program.c_str(), kVersion);
             return 3;
         }
-        if (result == 0)
-            std::printf("numora: %s replayed: %llu frames, every check matches\n", options.replay.c_str(),
-                        static_cast<unsigned long long>(replay->endFrame));
+        if (result != 0) return result;  // said already
+        // Only a replay that reached its end and met every check there is a match; one stopped
+        // on the way says how far it got.
+        const uint64_t reached = recorder->recording().endFrame;
+        if (reached != replay->endFrame || recorder->checksCompared() != replay->checks.size()) {
+            std::fprintf(stderr,
+                         "numora: %s: the replay stopped at frame %llu of %llu (%s), not a full match: the "
+                         "%zu checks up to there match, %zu were not reached\n",
+                         options.replay.c_str(), static_cast<unsigned long long>(reached),
+                         static_cast<unsigned long long>(replay->endFrame),
+                         numora::StopSignals::requested() ? "stopped by a signal" : "the window was closed",
+                         recorder->checksCompared(), replay->checks.size() - recorder->checksCompared());
+            return 4;
+        }
+        std::printf("numora: %s replayed: %llu frames, every check matches\n", options.replay.c_str(),
+                    static_cast<unsigned long long>(replay->endFrame));
     }
     if (!options.record.empty() && recorder) {
         numora::InputRecording& rec = recorder->recording();
@@ -434,7 +533,7 @@ int main(int argc, char** argv) {
         rec.windowWidth = options.windowWidth;
         rec.windowHeight = options.windowHeight;
         rec.files = start.files;
-        if (!engine::FileUtils::shared().writeStringAtomically(rec.write(), options.record)) {
+        if (!writeRecordingFile(rec.write(), options.record)) {
             std::fprintf(stderr, "numora: cannot write the recording %s\n", options.record.c_str());
             return 1;
         }

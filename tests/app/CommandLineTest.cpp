@@ -53,6 +53,8 @@ TEST(CommandLine, BadInputIsNamedInTheError) {
         {{"--data-dir", ""}, "--data-dir needs a non-empty folder name"},
         {{"--assets-dir", ""}, "--assets-dir needs a non-empty folder name"},
         {{"--script", ""}, "--script needs a non-empty file name"},
+        {{"--headless", "--record", ""}, "--record needs a non-empty file name"},
+        {{"--headless", "--replay", ""}, "--replay needs a non-empty file name"},
         // Only the offscreen run has a last frame to save.
         {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
     };

@@ -268,6 +268,9 @@ TEST_F(ProgramTest, UsageErrorsExitWithStatusTwo) {
         {{"--headless", "--frames", "0"}, "--frames wants a positive whole number"},
         {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
         {{"--headless", "--script", ""}, "--script needs a non-empty file name"},
+        // An empty recording name once played a normal game in the real data folder.
+        {{"--headless", "--replay", ""}, "--replay needs a non-empty file name"},
+        {{"--headless", "--record", ""}, "--record needs a non-empty file name"},
     };
     for (const auto& c : cases) {
         ProgramRun run = runProgram(c.args);
