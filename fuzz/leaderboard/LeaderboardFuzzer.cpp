@@ -44,7 +44,8 @@ std::vector<std::string> takeCopies() {
 }
 
 bool wellFormed(const std::vector<long long>& entries) {
-    return entries.size() <= LocalLeaderboard::kKept && std::is_sorted(entries.begin(), entries.end(), std::greater<>());
+    return entries.size() <= LocalLeaderboard::kKept &&
+           std::is_sorted(entries.begin(), entries.end(), std::greater<>());
 }
 
 }  // namespace
@@ -64,11 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!board.submit(0, 1234)) fail("a score could not be saved");
     // A damaged file is kept, byte for byte, before it is replaced; nothing else is copied.
     const std::vector<std::string> copies = takeCopies();
-    if (copies.size() > 1 || (copies.size() == 1 && copies[0] != text)) fail("the damaged file was not kept whole");
+    if (copies.size() > 1 || (copies.size() == 1 && copies[0] != text))
+        fail("the damaged file was not kept whole");
 
     // What was written reads back whole: the same entries, and nothing damaged in it.
     LocalLeaderboard later;
-    if (later.entries(0) != board.entries(0) || later.entries(1) != numbers) fail("the file does not read back");
+    if (later.entries(0) != board.entries(0) || later.entries(1) != numbers)
+        fail("the file does not read back");
     if (!later.submit(1, 7)) fail("a second score could not be saved");
     if (!takeCopies().empty()) fail("its own file was called damaged");
     return 0;

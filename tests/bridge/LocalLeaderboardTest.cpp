@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 class LocalLeaderboardTest : public ::testing::Test {
   protected:
-    void write(const std::string& text) { ASSERT_TRUE(files.writeStringToFile(text, LocalLeaderboard::filePath())); }
+    void write(const std::string& text) {
+        ASSERT_TRUE(files.writeStringToFile(text, LocalLeaderboard::filePath()));
+    }
     std::string onDisk() const { return files.getStringFromFile(LocalLeaderboard::filePath()); }
     // The copies of damaged files kept in the data folder, by content.
     std::vector<std::string> keptCopies() const { return keptCopies(dir.path()); }
@@ -63,8 +65,10 @@ TEST_F(LocalLeaderboardTest, ADamagedFileKeepsWhatCanBeReadAndIsKeptAsideBeforeI
         {"{\"0\":[500,1200],\"1\":[9,7]}\n", {1200, 500}, {9, 7}, false},
         {"{\"0\":[5.0]}", {5}, {}, false},  // a whole number written as a real
         {"{}", {}, {}, false},
-        {"{\"0\":[-9223372036854775808,9223372036854775807]}", {9223372036854775807LL, -9223372036854775807LL - 1},
-         {}, false},
+        {"{\"0\":[-9223372036854775808,9223372036854775807]}",
+         {9223372036854775807LL, -9223372036854775807LL - 1},
+         {},
+         false},
         {"{\"0\":[1e19]}", {}, {}, true},
         {"18446744073709551615", {}, {}, true},
         {"9.3e18", {}, {}, true},
@@ -91,7 +95,8 @@ TEST_F(LocalLeaderboardTest, ADamagedFileKeepsWhatCanBeReadAndIsKeptAsideBeforeI
         EXPECT_NE(board.describe(0), "");
         ASSERT_TRUE(board.submit(1, 42));
 
-        EXPECT_EQ(keptCopies(fresh.path()), c.damaged ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+        EXPECT_EQ(keptCopies(fresh.path()),
+                  c.damaged ? std::vector<std::string>{c.text} : std::vector<std::string>{});
         // What replaced it reads back whole.
         LocalLeaderboard later;
         EXPECT_EQ(later.entries(0), c.scores);

@@ -399,7 +399,8 @@ TEST_F(GridModelSaveTest, AFileThatCannotBeReadIsNoGameAndIsNeverReplaced) {
         model.save();  // ...and the new game is not saved over it
         model.save();
         model.clearSave();
-        EXPECT_NE(model.getSaveFailure().find("could not be read"), std::string::npos) << model.getSaveFailure();
+        EXPECT_NE(model.getSaveFailure().find("could not be read"), std::string::npos)
+            << model.getSaveFailure();
     }
     EXPECT_EQ(log.count("cannot read " + savePath()), 1);
     EXPECT_EQ(readSaveFile(), saved);
@@ -436,7 +437,8 @@ TEST_F(GridModelSaveTest, ASaveThatFailsIsOneWarningAndTheGameGoesOn) {
 
 TEST_F(GridModelSaveTest, AFileOverTheLimitIsNoGameAndIsSetAsideWhole) {
     storagetest::LogLines log;
-    const std::string big = signedFile(kTutorialSaveData) + std::string(engine::FileUtils::kRecordFileLimit, ' ');
+    const std::string big =
+        signedFile(kTutorialSaveData) + std::string(engine::FileUtils::kRecordFileLimit, ' ');
     writeSaveFile(big);
     model.createNewGame();
     const Snapshot before = snapshot();

@@ -48,10 +48,10 @@ RecordFile::Found RecordFile::read(const std::string& path) {
         }
         case FileUtils::ReadStatus::TOO_LARGE:
             found_ = Found::TOO_LARGE;
-            warnOnce("too large", path + " is larger than the " +
-                                      std::to_string(FileUtils::kRecordFileLimit >> 20) +
-                                      " MiB a record file may hold, so it is not read; it is set aside as " +
-                                      fileName(path) + ".damaged-<date>-<time> before anything is saved over it");
+            warnOnce("too large",
+                     path + " is larger than the " + std::to_string(FileUtils::kRecordFileLimit >> 20) +
+                         " MiB a record file may hold, so it is not read; it is set aside as " +
+                         fileName(path) + ".damaged-<date>-<time> before anything is saved over it");
             break;
     }
     return found_;
@@ -124,8 +124,9 @@ bool RecordFile::setAside() {
     const std::string name = setAsideName();
     // A damaged file's bytes are in memory and copied; an oversized one was never read, and is
     // renamed.
-    const bool kept = !name.empty() && (found_ == Found::TOO_LARGE ? files.moveFile(path_, name)
-                                                                   : files.writeStringAtomically(text_, name));
+    const bool kept =
+        !name.empty() &&
+        (found_ == Found::TOO_LARGE ? files.moveFile(path_, name) : files.writeStringAtomically(text_, name));
     if (!kept) {
         const std::string why = name.empty() ? "too many copies already" : std::strerror(errno);
         failure_ = "cannot keep " + path_ + " aside (" + why + "), so it is not saved over";

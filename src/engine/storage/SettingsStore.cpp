@@ -124,8 +124,10 @@ void SettingsStore::store(const std::string& key, Json::Value value) {
     } else {
         values_.removeMember(key);
     }
-    ENGINE_WARN(kTag, "the setting \"%s\" is not changed: its value would make %s larger than the %zu MiB it may hold",
-                shown(key).c_str(), kFileName, FileUtils::kRecordFileLimit >> 20);
+    ENGINE_WARN(
+        kTag,
+        "the setting \"%s\" is not changed: its value would make %s larger than the %zu MiB it may hold",
+        shown(key).c_str(), kFileName, FileUtils::kRecordFileLimit >> 20);
 }
 
 void SettingsStore::setIntegerForKey(const std::string& key, int value) { store(key, value); }
@@ -134,7 +136,10 @@ void SettingsStore::setFloatForKey(const std::string& key, float value) {
     if (!std::isfinite(value)) {
         // Written out it would be a number the reader refuses, and the whole file would read as damaged.
         ENGINE_WARN(kTag, "the setting \"%s\" is not changed: %s is not a number a settings file can hold",
-                    shown(key).c_str(), std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+                    shown(key).c_str(),
+                    std::isnan(value) ? "nan"
+                    : value > 0       ? "inf"
+                                      : "-inf");
         return;
     }
     store(key, static_cast<double>(value));

@@ -126,8 +126,8 @@ TEST_F(RecordFileTest, OnlyAJsonObjectWithinTheDepthLimitParses) {
     EXPECT_EQ(root["a"][1]["b"].asInt(), 2);
     std::string deep;
     for (int i = 0; i < 70; ++i) deep += "{\"a\":";  // past the depth limit, and never closed
-    for (const std::string& text : {std::string(), std::string("[]"), std::string("1"), std::string("{"), deep,
-                                    "{\"a\":" + std::string(100000, '['), std::string("{\"a\":1e999}")})
+    for (const std::string& text : {std::string(), std::string("[]"), std::string("1"), std::string("{"),
+                                    deep, "{\"a\":" + std::string(100000, '['), std::string("{\"a\":1e999}")})
         EXPECT_FALSE(RecordFile::parseObject(text, root)) << text.substr(0, 20);
 }
 

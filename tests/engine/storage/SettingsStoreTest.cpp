@@ -173,7 +173,8 @@ TEST_F(SettingsStoreTest, AValueTheFileCannotHoldIsRefusedAndTheOldOneKept) {
 
 TEST_F(SettingsStoreTest, EveryFileItWritesReadsBack) {
     const float floats[] = {FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, -0.0f, 1e-38f, 16777217.0f};
-    for (std::size_t i = 0; i < std::size(floats); ++i) store.setFloatForKey("f" + std::to_string(i), floats[i]);
+    for (std::size_t i = 0; i < std::size(floats); ++i)
+        store.setFloatForKey("f" + std::to_string(i), floats[i]);
     store.setIntegerForKey("min", std::numeric_limits<int>::min());
     store.setIntegerForKey("max", std::numeric_limits<int>::max());
     store.setStringForKey("bytes", std::string("\x00\x01\x1b[31m\xff\xfe\xc3", 9));
@@ -191,7 +192,8 @@ TEST_F(SettingsStoreTest, EveryFileItWritesReadsBack) {
 
 TEST_F(SettingsStoreTest, AFileOverTheLimitIsSetAsideWholeAndReplaced) {
     storagetest::LogLines log;
-    const std::string big = "{\"qv_bestScore\": 5, \"pad\": \"" + std::string(FileUtils::kRecordFileLimit, ' ') + "\"}";
+    const std::string big =
+        "{\"qv_bestScore\": 5, \"pad\": \"" + std::string(FileUtils::kRecordFileLimit, ' ') + "\"}";
     ASSERT_TRUE(files.writeStringToFile(big, store.filePath()));
     store.reload();
     EXPECT_EQ(store.getIntegerForKey("qv_bestScore", 0), 0);
