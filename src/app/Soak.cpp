@@ -106,6 +106,13 @@ std::string playSession(const SoakOptions& options, uint64_t seed, const BoardCo
         GridNode& grid = *layer->getGridNode();
         const bool updating = grid.areTilesUpdating();
         if (wasUpdating && !updating) {
+            // A settled board is saved: one that did not reach the disk is the disk's fault (full,
+            // or a read-only folder), not a broken rule, and the restart check could only fail.
+            if (!model.getSaveFailure().empty()) {
+                fail("frame " + std::to_string(session.frame()) +
+                     ": the game could not be saved, so the soak stops: " + model.getSaveFailure());
+                return failure;
+            }
             std::string broken = checkSettledBoard(model, grid);
             const MovePolicy::Move& move = bot.lastMove();
             if (broken.empty() && !moveInTutorial)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -24,26 +23,47 @@ bool validBoard(int board) { return board == 0 || board == 1; }
 
 std::string LocalLeaderboard::filePath() { return engine::FileUtils::shared().getWritablePath() + kFileName; }
 
+namespace {
+
+// The entries of one board as the file holds them; false when any of them is not a whole number
+// the board can hold (those are left out).
+bool readBoard(const Json::Value& list, std::vector<long long>& entries) {
+    if (!list.isArray()) return false;
+    bool intact = true;
+    for (const Json::Value& v : list) {
+        // isInt64 before asInt64: the conversion aborts on anything outside 64 bits (1e19,
+        // 18446744073709551615), and a fraction is no score.
+        if (v.isInt64()) {
+            entries.push_back(v.asInt64());
+        } else {
+            intact = false;
+        }
+    }
+    return intact;
+}
+
+}  // namespace
+
 void LocalLeaderboard::load() {
     if (loaded_) return;
     loaded_ = true;
-    const std::string text = engine::FileUtils::shared().getStringFromFile(filePath());
-    if (text.empty()) return;
+    if (file_.read(filePath()) != engine::RecordFile::Found::TEXT) return;
     Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(text, root, false) || !root.isObject()) {
-        ENGINE_WARN(kTag, "%s is damaged; the leaderboards start empty", filePath().c_str());
+    if (!engine::RecordFile::parseObject(file_.text(), root)) {
+        file_.markDamaged("the leaderboards start empty");
         return;
     }
+    bool intact = true;
+    for (const std::string& name : root.getMemberNames()) {
+        if (name != kBoardKeys[0] && name != kBoardKeys[1]) intact = false;
+    }
     for (int b = 0; b < 2; ++b) {
-        const Json::Value& list = root[kBoardKeys[b]];
-        if (!list.isArray()) continue;
-        for (const Json::Value& v : list) {
-            if (v.isIntegral()) boards_[b].push_back(v.asInt64());
-        }
+        if (!root.isMember(kBoardKeys[b])) continue;
+        if (!readBoard(root[kBoardKeys[b]], boards_[b])) intact = false;
         std::sort(boards_[b].begin(), boards_[b].end(), std::greater<>());
         if (boards_[b].size() > kKept) boards_[b].resize(kKept);
     }
+    if (!intact) file_.markDamaged("the leaderboards keep only the entries that can be read");
 }
 
 bool LocalLeaderboard::submit(int board, long long score) {
@@ -61,12 +81,7 @@ bool LocalLeaderboard::submit(int board, long long score) {
     }
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
-    if (!engine::FileUtils::shared().writeStringAtomically(Json::writeString(writer, root) + "\n",
-                                                           filePath())) {
-        ENGINE_WARN(kTag, "cannot write %s", filePath().c_str());
-        return false;
-    }
-    return true;
+    return file_.replace(Json::writeString(writer, root) + "\n");
 }
 
 std::vector<long long> LocalLeaderboard::entries(int board) {

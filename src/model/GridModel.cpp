@@ -453,11 +453,21 @@ void GridModel::save() {
     ValueMap file;
     file["hash"] = Value(getHashForKeyValue(kSavedGameSalt, saveData));
     file["savedata"] = Value(saveData);
-    ValueMapJsonHelper::saveStringWithFileName(
-        kSaveFileName, ValueMapJsonHelper::getJsonStringFromValue(Value(std::move(file))));
+    writeSaveFile(ValueMapJsonHelper::getJsonStringFromValue(Value(std::move(file))));
 }
 
-void GridModel::clearSave() { ValueMapJsonHelper::saveStringWithFileName(kSaveFileName, ""); }
+void GridModel::clearSave() { writeSaveFile(""); }
+
+void GridModel::writeSaveFile(const std::string& text) {
+    // What is there now decides whether it may be replaced: one that does not restore is kept
+    // first, one that cannot be read is left alone. It is a few hundred bytes, read once a move.
+    std::vector<int32_t> ids;
+    std::vector<int32_t> numbers;
+    int32_t score = 0;
+    readSaveFile(ids, numbers, score);
+    if (!saveFile.prepareReplace()) return;
+    saveFile.noteWrite(ValueMapJsonHelper::saveStringWithFileName(kSaveFileName, text));
+}
 
 namespace {
 
@@ -495,32 +505,43 @@ bool readSavedBoard(const ValueMap& game, std::vector<int32_t>& ids, std::vector
 
 }  // namespace
 
-bool GridModel::restoreGameFromSaveDataIfPresent() {
-    auto& files = engine::FileUtils::shared();
-    std::string path = files.getWritablePath() + kSaveFileName;
-    if (!files.isFileExist(path)) return false;
-    std::string text = files.getStringFromFile(path);
-    if (text.empty()) return false;
+bool GridModel::readSaveFile(std::vector<int32_t>& ids, std::vector<int32_t>& numbers, int32_t& score) {
+    const std::string path = engine::FileUtils::shared().getWritablePath() + kSaveFileName;
+    // No file, an empty one (no saved game), one that cannot be read or is far too large: nothing
+    // to restore.
+    if (saveFile.read(path) != engine::RecordFile::Found::TEXT) return false;
+    const std::string& text = saveFile.text();
+    // Anything else that does not restore may still be a game a player wants back.
+    auto damaged = [this] {
+        saveFile.markDamaged("there is no game to resume");
+        return false;
+    };
 
     Value root = ValueMapJsonHelper::getValueFromJsonString(text);
-    if (root.getType() != Value::Type::MAP) return false;
+    if (root.getType() != Value::Type::MAP) return damaged();
     const ValueMap& document = root.asValueMap();
     const Value& saveDataValue = engine::valueForKey(document, "savedata");
     const Value& hashValue = engine::valueForKey(document, "hash");
     std::string saveData = saveDataValue.getType() == Value::Type::STRING ? saveDataValue.asString() : "";
     std::string hash = hashValue.getType() == Value::Type::STRING ? hashValue.asString() : "";
-    if (saveData.empty()) return false;
+    if (saveData.empty()) return damaged();
     // The hash only covers the text up to a NUL byte; a saved game never holds one, so anything
     // after it would be unchecked.
-    if (saveData.find('\0') != std::string::npos) return false;
-    if (hash != getHashForKeyValue(kSavedGameSalt, saveData)) return false;
+    if (saveData.find('\0') != std::string::npos) return damaged();
+    if (hash != getHashForKeyValue(kSavedGameSalt, saveData)) return damaged();
 
     Value game = ValueMapJsonHelper::getValueFromJsonString(saveData);
-    if (game.getType() != Value::Type::MAP) return false;
+    if (game.getType() != Value::Type::MAP) return damaged();
+    if (!readSavedBoard(game.asValueMap(), ids, numbers)) return damaged();
+    score = engine::valueForKey(game.asValueMap(), "score").asInt();
+    return true;
+}
+
+bool GridModel::restoreGameFromSaveDataIfPresent() {
     std::vector<int32_t> ids;
     std::vector<int32_t> numbers;
-    if (!readSavedBoard(game.asValueMap(), ids, numbers)) return false;
-    int32_t score = engine::valueForKey(game.asValueMap(), "score").asInt();
+    int32_t score = 0;
+    if (!readSaveFile(ids, numbers, score)) return false;
 
     resetModel();
     lastCellId = 0;

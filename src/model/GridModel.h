@@ -7,6 +7,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
+#include "engine/storage/RecordFile.h"
 
 namespace numora {
 
@@ -102,12 +103,18 @@ class GridModel : public engine::Ref {
     void setHighestNumberEverReached(int32_t number);
     int32_t getHighestNumberEverReached();
 
-    // [SECTION] Saved game in "savedata.json".
+    // [SECTION] Saved game in "savedata.json", a record file (RecordFile): before save() or
+    // clearSave() replaces it, a file that is there but does not restore is kept aside as
+    // "savedata.json.damaged-<date>-<time>", and one that cannot be read is not written over.
+    // A write that fails is one warning line (the game goes on without it) and is told by
+    // getSaveFailure().
     void save();
     void clearSave();
     // Loads the saved game if the file is there and intact; otherwise returns false and leaves
     // the model (and the records) as they were.
     bool restoreGameFromSaveDataIfPresent();
+    // Why the last save() or clearSave() did not reach the disk; empty when it did.
+    const std::string& getSaveFailure() const { return saveFile.failure(); }
 
     // Read-only views for tests and diagnostics.
     int32_t getLastCellId() const { return lastCellId; }
@@ -121,6 +128,11 @@ class GridModel : public engine::Ref {
     void claimNeighbours(int x, int y, int32_t number);
     // Raises the higher number to `number` if it is larger, and the stored record with it.
     void raiseHigherCellNumber(int32_t number);
+    // Reads the saved-game file (recording what it found, so that a damaged one is kept before it
+    // is replaced) and checks it; the model is not touched. True with the game when it restores.
+    bool readSaveFile(std::vector<int32_t>& ids, std::vector<int32_t>& numbers, int32_t& score);
+    // save() and clearSave(): replaces the file's content, unless what is there must be kept.
+    void writeSaveFile(const std::string& text);
 
     int32_t higherCellNumber;
     int32_t currentScore;
@@ -128,6 +140,7 @@ class GridModel : public engine::Ref {
     std::vector<int32_t> connectedCellIds;
     engine::ValueMapIntKey cellNumbers;
     int32_t lastCellId;
+    engine::RecordFile saveFile{"model", "the game goes on, but will not resume from here after a restart"};
 };
 
 }  // namespace numora

@@ -109,10 +109,10 @@ Value ValueMapJsonHelper::getValueFromJsonString(const std::string& text) {
     return getEngineValueFromJsonValue(root);
 }
 
-void ValueMapJsonHelper::saveStringWithFileName(const std::string& fileName, const std::string& text) {
+bool ValueMapJsonHelper::saveStringWithFileName(const std::string& fileName, const std::string& text) {
     auto& files = engine::FileUtils::shared();
     std::string path = files.getWritablePath() + fileName;
-    files.writeStringAtomically(text, path);
+    return files.writeStringAtomically(text, path);
 }
 
 std::string ValueMapJsonHelper::urlencode(const std::string& text) {

@@ -21,8 +21,9 @@ class ValueMapJsonHelper {
     static engine::Value getValueFromJsonString(const std::string& text);
 
     // Replaces the content of <writable dir><fileName>. The file is swapped in whole (temporary
-    // file + rename), so an interrupted write leaves the previous content. Failures are not reported.
-    static void saveStringWithFileName(const std::string& fileName, const std::string& text);
+    // file + rename), so an interrupted write leaves the previous content. False when the file
+    // could not be written, with errno saying why (a full disk, a read-only folder).
+    static bool saveStringWithFileName(const std::string& fileName, const std::string& text);
 
     // Percent-encodes every byte but ASCII letters, digits and ~ ! * ( ) '.
     static std::string urlencode(const std::string& text);

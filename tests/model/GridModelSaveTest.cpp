@@ -1,8 +1,14 @@
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "GridModelFixture.h"
 #include "engine/storage/FileUtils.h"
+#include "engine/storage/LogLines.h"
+#include "engine/storage/UnreadableFile.h"
+#include "engine/storage/WriteFault.h"
 
 using namespace modeltest;
 using numora::GridModel;
@@ -74,6 +80,15 @@ class GridModelSaveTest : public GridModelTest {
         engine::FileUtils::shared().writeStringToFile(text, savePath());
     }
     std::string readSaveFile() const { return engine::FileUtils::shared().getStringFromFile(savePath()); }
+    // The copies of damaged saved games kept beside the file, by content.
+    std::vector<std::string> keptCopies() const {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox.writablePath())) {
+            if (entry.path().filename().string().rfind("savedata.json.damaged-", 0) == 0)
+                copies.push_back(engine::FileUtils::shared().getStringFromFile(entry.path().string()));
+        }
+        return copies;
+    }
     Snapshot snapshot() {
         return {model.getIdGrid(),           model.getCellNumbers(),  model.getLastCellId(),
                 model.getHigherCellNumber(), model.getCurrentScore(), model.getHighestNumberEverReached()};
@@ -328,4 +343,111 @@ TEST_F(GridModelSaveTest, SaveDataEndsWithAnEscapedLineFeed) {
     const std::string text = readSaveFile();
     EXPECT_NE(text.find("}\\n\"}\n"), std::string::npos);
     EXPECT_EQ(text.back(), '\n');
+}
+
+// A saved game that does not restore may still be one a player wants back: the next save or
+// clear keeps it aside first. An empty file is no game, and one the game wrote itself is replaced.
+TEST_F(GridModelSaveTest, AFileThatDoesNotRestoreIsKeptAsideBeforeItIsReplaced) {
+    std::string tampered = signedFile(kTutorialSaveData);
+    tampered.replace(tampered.find("3,4,1"), 5, "3,5,1");
+    const std::string forged = signedFile(boardText(idsOneTo25(), "0," + repeated("1", 24)));
+    const std::string texts[] = {tampered, forged, "{", std::string(100000, '[')};
+    for (const std::string& text : texts) {
+        for (bool clearing : {false, true}) {
+            SCOPED_TRACE(text.substr(0, 30) + (clearing ? " then clearSave" : " then save"));
+            for (const auto& entry : std::filesystem::directory_iterator(sandbox.writablePath()))
+                std::filesystem::remove(entry.path());
+            writeSaveFile(text);
+            model.createTutorial();
+            EXPECT_FALSE(model.restoreGameFromSaveDataIfPresent());
+            clearing ? model.clearSave() : model.save();
+            EXPECT_EQ(keptCopies(), std::vector<std::string>{text});
+            EXPECT_EQ(model.getSaveFailure(), "");
+            EXPECT_EQ(readSaveFile().empty(), clearing);
+            // Only once: what is there now is the game's own.
+            model.save();
+            model.clearSave();
+            EXPECT_EQ(keptCopies().size(), 1u);
+        }
+    }
+    // Nothing to keep from an empty file, nor from a sound one being replaced.
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.writablePath()))
+        std::filesystem::remove(entry.path());
+    writeSaveFile("");
+    model.save();
+    model.createNewGame();
+    model.save();
+    EXPECT_TRUE(keptCopies().empty());
+    // Nor from a file no restore looked at first: a save reads what it replaces.
+    writeSaveFile("{damaged");
+    model.save();
+    EXPECT_EQ(keptCopies(), std::vector<std::string>{"{damaged"});
+}
+
+TEST_F(GridModelSaveTest, AFileThatCannotBeReadIsNoGameAndIsNeverReplaced) {
+    storagetest::LogLines log;
+    model.createTutorial();
+    model.setCurrentScore(1234);
+    model.save();
+    const std::string saved = readSaveFile();
+    {
+        storagetest::UnreadableFile unreadable(sandbox.writablePath(), savePath());
+        model.createNewGame();
+        const Snapshot before = snapshot();
+        EXPECT_FALSE(model.restoreGameFromSaveDataIfPresent());  // no saved game...
+        EXPECT_EQ(snapshot(), before);
+        model.save();  // ...and the new game is not saved over it
+        model.save();
+        model.clearSave();
+        EXPECT_NE(model.getSaveFailure().find("could not be read"), std::string::npos)
+            << model.getSaveFailure();
+    }
+    EXPECT_EQ(log.count("cannot read " + savePath()), 1);
+    EXPECT_EQ(readSaveFile(), saved);
+    EXPECT_TRUE(keptCopies().empty());
+    ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
+    EXPECT_EQ(model.getCurrentScore(), 1234);
+}
+
+TEST_F(GridModelSaveTest, ASaveThatFailsIsOneWarningAndTheGameGoesOn) {
+    storagetest::LogLines log;
+    model.createTutorial();
+    model.setCurrentScore(1234);
+    model.save();
+    const std::string saved = readSaveFile();
+    {
+        storagetest::WriteFault full(ENOSPC);
+        for (int move = 0; move < 5; ++move) {
+            model.setCurrentScore(2000 + move);
+            model.save();
+        }
+        EXPECT_NE(model.getSaveFailure().find("No space left on device"), std::string::npos)
+            << model.getSaveFailure();
+        model.clearSave();
+    }
+    EXPECT_EQ(log.count("cannot write " + savePath() + ": No space left on device; the game goes on"), 1);
+    EXPECT_EQ(readSaveFile(), saved);
+    EXPECT_EQ(model.getCurrentScore(), 2004);
+    model.save();
+    EXPECT_EQ(model.getSaveFailure(), "");
+    model.resetModel();
+    ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
+    EXPECT_EQ(model.getCurrentScore(), 2004);
+}
+
+TEST_F(GridModelSaveTest, AFileOverTheLimitIsNoGameAndIsSetAsideWhole) {
+    storagetest::LogLines log;
+    const std::string big =
+        signedFile(kTutorialSaveData) + std::string(engine::FileUtils::kRecordFileLimit, ' ');
+    writeSaveFile(big);
+    model.createNewGame();
+    const Snapshot before = snapshot();
+    EXPECT_FALSE(model.restoreGameFromSaveDataIfPresent());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(log.count("larger than the 1 MiB a record file may hold"), 1);
+    model.save();
+    EXPECT_EQ(keptCopies(), std::vector<std::string>{big});
+    model.resetModel();
+    ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
+    EXPECT_EQ(snapshot(), before);
 }

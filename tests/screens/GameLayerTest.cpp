@@ -108,7 +108,8 @@ TEST_F(GameLayerTest, InterstitialPacing) {
         {"0.5 is below 1: none", true, 0.5f, 0, false},
         {"0: none", true, 0.0f, 5, false},
         {"negative: none", true, -3.0f, 2, false},
-        {"not a number: none", true, nan, 2, false},
+        // The store refuses a value its file cannot hold, so the frequency stays absent.
+        {"not a number: refused, so every game", true, nan, 2, true},
         {"huge: the largest int", true, 1e20f, 2, false},
     };
     numora::GameLayer& layer = h.layer();

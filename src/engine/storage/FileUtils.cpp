@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -178,22 +179,23 @@ FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::string& 
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return ReadStatus::TOO_LARGE;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadStatus::MISSING : ReadStatus::UNREADABLE;
+    auto stop = [&](ReadStatus status) {
+        const int error = errno;
+        ::close(fd);
+        out.clear();
+        errno = error;  // the reason the caller may report, not close()'s
+        return status;
+    };
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            out.clear();
-            return ReadStatus::UNREADABLE;
+            return stop(ReadStatus::UNREADABLE);
         }
-        if (static_cast<std::size_t>(n) > maxBytes - out.size()) {
-            // Grew past the limit while being read.
-            ::close(fd);
-            out.clear();
-            return ReadStatus::TOO_LARGE;
-        }
+        // Grew past the limit while being read.
+        if (static_cast<std::size_t>(n) > maxBytes - out.size()) return stop(ReadStatus::TOO_LARGE);
         out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -221,20 +223,32 @@ bool FileUtils::writeStringAtomically(const std::string& content, const std::str
     std::string tempPath;
     int fd = createTemporary(path, tempPath);
     if (fd < 0) {
+        const int error = errno;
         ENGINE_LOG(kTag, "cannot create a temporary file beside %s", path.c_str());
+        errno = error;
         return false;
     }
-    bool ok = writeAll(fd, content) && (!durable_ || ::fsync(fd) == 0);
-    ok = (::close(fd) == 0) && ok;
+    bool ok = writeFault_ == 0 && writeAll(fd, content) && (!durable_ || ::fsync(fd) == 0);
+    int error = writeFault_ != 0 ? writeFault_ : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(tempPath.c_str());
-        ENGINE_LOG(kTag, "cannot write %s", tempPath.c_str());
+        ENGINE_LOG(kTag, "cannot write %s: %s", tempPath.c_str(), std::strerror(error));
+        errno = error;
         return false;
     }
-    if (atomicHook_ && !atomicHook_(tempPath)) return false;
+    if (atomicHook_ && !atomicHook_(tempPath)) {
+        errno = ECANCELED;
+        return false;
+    }
     if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+        error = errno;
         ::unlink(tempPath.c_str());
-        ENGINE_LOG(kTag, "cannot replace %s", path.c_str());
+        ENGINE_LOG(kTag, "cannot replace %s: %s", path.c_str(), std::strerror(error));
+        errno = error;
         return false;
     }
     if (durable_) {
@@ -247,6 +261,18 @@ bool FileUtils::writeStringAtomically(const std::string& content, const std::str
         }
     }
     notifyWritten(path);
+    return true;
+}
+
+bool FileUtils::moveFile(const std::string& from, const std::string& to) const {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    notifyWritten(from);
+    notifyWritten(to);
     return true;
 }
 

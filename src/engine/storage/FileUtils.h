@@ -44,8 +44,8 @@ class FileUtils {
     // Whole file as bytes; empty when the file is missing or unreadable.
     std::string getStringFromFile(const std::string& path) const;
     // Whole file into `out` (emptied unless the result is OK), telling a missing file from one that
-    // is there but cannot be read. More than `maxBytes` bytes is TOO_LARGE; the read stops there,
-    // so a huge file costs no more memory than the limit.
+    // is there but cannot be read (errno then says why). More than `maxBytes` bytes is TOO_LARGE;
+    // the read stops there, so a huge file costs no more memory than the limit.
     ReadStatus readFile(const std::string& path, std::string& out,
                         std::size_t maxBytes = static_cast<std::size_t>(-1)) const;
     // Replaces the file's content. False when it cannot be written.
@@ -53,9 +53,12 @@ class FileUtils {
     // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so a
     // crash leaves either the old or the new content, never a mix. The temporary has a name of its
     // own ("<path>.tmp-" and six letters or digits), made exclusively and never through a link, so
-    // two writers or a planted file cannot meet it. False on any failure; the old file is then
-    // untouched.
+    // two writers or a planted file cannot meet it. False on any failure, with errno saying why
+    // (ENOSPC for a full disk); the old file is then untouched.
     bool writeStringAtomically(const std::string& content, const std::string& path) const;
+    // Renames a file within its folder's file system, never over an existing file and never
+    // copying its bytes, so it costs nothing however large the file is. False when it cannot.
+    bool moveFile(const std::string& from, const std::string& to) const;
     // Removes the temporaries a killed writer left in the folder and its subfolders (regular files
     // and links named like writeStringAtomically's, or "<name>.tmp" of earlier versions). Only safe
     // while no other process writes there. Returns how many were removed.
@@ -84,12 +87,17 @@ class FileUtils {
     // the write there, as a crash at that moment would.
     using AtomicWriteHook = std::function<bool(const std::string& tempPath)>;
     void setAtomicWriteHookForTesting(AtomicWriteHook hook) { atomicHook_ = std::move(hook); }
+    // Test hook: while not 0, every writeStringAtomically fails as writing its temporary would on
+    // a full disk or a failing device, with this errno (ENOSPC, EIO...), and leaves nothing behind.
+    // Works whoever runs the tests, root included, where a read-only folder does not stop writes.
+    void setWriteFaultForTesting(int error) { writeFault_ = error; }
 
   private:
     FileUtils();
     std::string writablePath_;
     std::vector<std::string> assetPaths_;
     AtomicWriteHook atomicHook_;
+    int writeFault_ = 0;
     bool durable_ = true;
     WriteObserver writeObserver_;
 

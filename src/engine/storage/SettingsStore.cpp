@@ -1,12 +1,8 @@
 #include "engine/storage/SettingsStore.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cmath>
-#include <ctime>
-#include <exception>
-#include <memory>
 
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
@@ -14,8 +10,23 @@
 namespace engine {
 
 namespace {
+
 constexpr const char* kTag = "settings";
+
+// A key as a warning shows it: keys may come from a script, so control bytes are replaced and a
+// long one is cut.
+std::string shown(const std::string& key) {
+    constexpr std::size_t kShown = 40;
+    std::string out;
+    for (std::size_t i = 0; i < key.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        out += c < 0x20 || c == 0x7f || c == '"' || c == '\\' ? '?' : key[i];
+    }
+    if (key.size() > kShown) out += "...";
+    return out;
 }
+
+}  // namespace
 
 SettingsStore& SettingsStore::shared() {
     static SettingsStore store;
@@ -24,101 +35,36 @@ SettingsStore& SettingsStore::shared() {
 
 std::string SettingsStore::filePath() const { return FileUtils::shared().getWritablePath() + kFileName; }
 
-namespace {
-
-// True when the text is a JSON object; `root` then holds it.
-bool parseObject(const std::string& text, Json::Value& root) {
-    if (text.empty()) return false;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    // Nesting beyond the stack limit makes the reader throw; that is a damaged file like any other.
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return root.isObject();
-}
-
-}  // namespace
+SettingsStore::SettingsStore() : file_(kTag, "the records of this run are kept until the program ends") {}
 
 Json::Value SettingsStore::parse(const std::string& text) {
     Json::Value root;
-    if (!parseObject(text, root)) return Json::Value(Json::objectValue);
+    if (!RecordFile::parseObject(text, root)) return Json::Value(Json::objectValue);
     return root;
 }
 
 bool SettingsStore::isIntact(const std::string& text) {
     Json::Value root;
-    return parseObject(text, root);
+    return RecordFile::parseObject(text, root);
 }
 
 void SettingsStore::ensureLoaded() {
     if (loaded_) return;
     loaded_ = true;
-    unreadable_ = false;
-    damagedText_.clear();
-    damagedCopyPath_.clear();
-    std::string path = filePath();
-    std::string text;
-    switch (FileUtils::shared().readFile(path, text)) {
-        case FileUtils::ReadStatus::MISSING:
-            values_ = Json::Value(Json::objectValue);
-            return;
-        case FileUtils::ReadStatus::UNREADABLE:
-        case FileUtils::ReadStatus::TOO_LARGE:
-            values_ = Json::Value(Json::objectValue);
-            unreadable_ = true;
-            if (warned_.insert("unreadable " + path).second)
-                ENGINE_WARN(kTag, "cannot read %s; it is kept as it is and nothing is saved over it",
-                            path.c_str());
-            return;
-        case FileUtils::ReadStatus::OK:
-            break;
-    }
+    values_ = Json::Value(Json::objectValue);
+    if (file_.read(filePath()) != RecordFile::Found::TEXT) return;
     Json::Value root;
-    if (parseObject(text, root)) {
+    if (RecordFile::parseObject(file_.text(), root)) {
         values_ = std::move(root);
         return;
     }
-    values_ = Json::Value(Json::objectValue);
-    // An empty file holds nothing worth keeping; anything else might still hold a player's records.
-    if (!text.empty()) {
-        damagedText_ = std::move(text);
-        if (warned_.insert("damaged " + path).second)
-            ENGINE_WARN(kTag, "%s is damaged; it is copied to %s.damaged-<time> before it is saved over",
-                        path.c_str(), kFileName);
-    }
+    file_.markDamaged("the settings start empty");
 }
 
 void SettingsStore::reload() {
     loaded_ = false;
-    unreadable_ = false;
-    damagedText_.clear();
+    file_.forget();
     values_ = Json::Value(Json::objectValue);
-}
-
-bool SettingsStore::keepDamagedCopy() {
-    if (damagedText_.empty()) return true;
-    auto& files = FileUtils::shared();
-    char stamp[32] = "unknown-time";
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string base = filePath() + ".damaged-" + stamp;
-    std::string copy = base;
-    for (int n = 2; files.isFileExist(copy) && n < 1000; ++n) copy = base + "-" + std::to_string(n);
-    if (files.isFileExist(copy) || !files.writeStringAtomically(damagedText_, copy)) {
-        ENGINE_WARN(kTag, "cannot keep a copy of the damaged %s; it is not saved over", filePath().c_str());
-        return false;
-    }
-    ENGINE_LOG(kTag, "kept the damaged settings as %s", copy.c_str());
-    damagedCopyPath_ = copy;
-    damagedText_.clear();
-    return true;
 }
 
 const Json::Value* SettingsStore::find(const std::string& key) {
@@ -160,25 +106,48 @@ std::string SettingsStore::getStringForKey(const std::string& key, const std::st
     return v->asString();
 }
 
-void SettingsStore::setIntegerForKey(const std::string& key, int value) {
-    ensureLoaded();
-    values_[key] = value;
+std::string SettingsStore::serialized() const {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    builder["precision"] = 9;  // enough for every float to read back exactly
+    return Json::writeString(builder, values_) + "\n";
 }
+
+void SettingsStore::store(const std::string& key, Json::Value value) {
+    ensureLoaded();
+    const bool had = values_.isMember(key);
+    Json::Value previous = had ? values_[key] : Json::Value();
+    values_[key] = std::move(value);
+    if (serialized().size() <= FileUtils::kRecordFileLimit) return;
+    if (had) {
+        values_[key] = std::move(previous);
+    } else {
+        values_.removeMember(key);
+    }
+    ENGINE_WARN(
+        kTag,
+        "the setting \"%s\" is not changed: its value would make %s larger than the %zu MiB it may hold",
+        shown(key).c_str(), kFileName, FileUtils::kRecordFileLimit >> 20);
+}
+
+void SettingsStore::setIntegerForKey(const std::string& key, int value) { store(key, value); }
 
 void SettingsStore::setFloatForKey(const std::string& key, float value) {
-    ensureLoaded();
-    values_[key] = static_cast<double>(value);
+    if (!std::isfinite(value)) {
+        // Written out it would be a number the reader refuses, and the whole file would read as damaged.
+        ENGINE_WARN(kTag, "the setting \"%s\" is not changed: %s is not a number a settings file can hold",
+                    shown(key).c_str(),
+                    std::isnan(value) ? "nan"
+                    : value > 0       ? "inf"
+                                      : "-inf");
+        return;
+    }
+    store(key, static_cast<double>(value));
 }
 
-void SettingsStore::setBoolForKey(const std::string& key, bool value) {
-    ensureLoaded();
-    values_[key] = value;
-}
+void SettingsStore::setBoolForKey(const std::string& key, bool value) { store(key, value); }
 
-void SettingsStore::setStringForKey(const std::string& key, const std::string& value) {
-    ensureLoaded();
-    values_[key] = value;
-}
+void SettingsStore::setStringForKey(const std::string& key, const std::string& value) { store(key, value); }
 
 bool SettingsStore::hasKey(const std::string& key) { return find(key) != nullptr; }
 
@@ -189,20 +158,9 @@ void SettingsStore::removeKey(const std::string& key) {
 
 bool SettingsStore::flush() {
     ensureLoaded();
-    if (unreadable_) {
-        ENGINE_LOG(kTag, "not saving over %s, which could not be read", filePath().c_str());
-        return false;
-    }
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "  ";
-    builder["precision"] = 9;  // enough for every float to read back exactly
-    std::string text = Json::writeString(builder, values_) + "\n";
     auto& files = FileUtils::shared();
     files.createDirectory(files.getWritablePath());
-    if (!keepDamagedCopy()) return false;
-    bool ok = files.writeStringAtomically(text, filePath());
-    if (!ok) ENGINE_LOG(kTag, "could not save %s", filePath().c_str());
-    return ok;
+    return file_.replace(serialized());
 }
 
 }  // namespace engine

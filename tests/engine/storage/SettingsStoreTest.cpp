@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "LogLines.h"
 #include "UnreadableFile.h"
+#include "WriteFault.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "support/TempDir.h"
@@ -126,4 +134,90 @@ TEST_F(SettingsStoreTest, CrashBetweenWriteAndRenameLeavesTheOldFile) {
     EXPECT_EQ(files.getStringFromFile(store.filePath()), before);
     store.reload();
     EXPECT_EQ(store.getIntegerForKey("qv_bestScore", 0), 100);
+}
+
+// What the store writes, its reader must take: a value the file cannot hold is refused, and the
+// key keeps the value it had.
+TEST_F(SettingsStoreTest, AValueTheFileCannotHoldIsRefusedAndTheOldOneKept) {
+    storagetest::LogLines log;
+    const float refused[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), static_cast<float>(1e39)};
+    store.setFloatForKey("qv_interstitialFrequency", 2.5f);
+    for (float value : refused) {
+        store.setFloatForKey("qv_interstitialFrequency", value);
+        store.setFloatForKey("never_set", value);
+    }
+    EXPECT_EQ(log.count("is not changed"), 8);
+    EXPECT_EQ(store.getFloatForKey("qv_interstitialFrequency", 0.0f), 2.5f);
+    EXPECT_FALSE(store.hasKey("never_set"));
+
+    // A text that would take the file past its limit, alone or with what is there already.
+    const std::string half(FileUtils::kRecordFileLimit / 2, 'x');
+    store.setStringForKey("huge", std::string(FileUtils::kRecordFileLimit, 'x'));
+    EXPECT_FALSE(store.hasKey("huge"));
+    store.setStringForKey("first", half);
+    store.setStringForKey("second", half);
+    EXPECT_EQ(store.getStringForKey("first"), half);
+    EXPECT_FALSE(store.hasKey("second"));
+    EXPECT_EQ(log.count("larger than the 1 MiB"), 2);
+
+    ASSERT_TRUE(store.flush());
+    const std::string text = files.getStringFromFile(store.filePath());
+    EXPECT_LE(text.size(), FileUtils::kRecordFileLimit);
+    EXPECT_TRUE(SettingsStore::isIntact(text));
+    store.reload();
+    EXPECT_EQ(store.getFloatForKey("qv_interstitialFrequency", 0.0f), 2.5f);
+    EXPECT_EQ(store.getStringForKey("first"), half);
+    EXPECT_EQ(store.damagedCopyPath(), "");
+}
+
+TEST_F(SettingsStoreTest, EveryFileItWritesReadsBack) {
+    const float floats[] = {FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, -0.0f, 1e-38f, 16777217.0f};
+    for (std::size_t i = 0; i < std::size(floats); ++i)
+        store.setFloatForKey("f" + std::to_string(i), floats[i]);
+    store.setIntegerForKey("min", std::numeric_limits<int>::min());
+    store.setIntegerForKey("max", std::numeric_limits<int>::max());
+    store.setStringForKey("bytes", std::string("\x00\x01\x1b[31m\xff\xfe\xc3", 9));
+    store.setStringForKey(std::string("\x1b\"key\\\xff", 6), "v");
+    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(SettingsStore::isIntact(files.getStringFromFile(store.filePath())));
+    store.reload();
+    for (std::size_t i = 0; i < std::size(floats); ++i)
+        EXPECT_EQ(store.getFloatForKey("f" + std::to_string(i), 1.0f), floats[i]) << i;
+    EXPECT_EQ(store.getIntegerForKey("min", 0), std::numeric_limits<int>::min());
+    EXPECT_EQ(store.getIntegerForKey("max", 0), std::numeric_limits<int>::max());
+    EXPECT_TRUE(store.hasKey("bytes"));
+    EXPECT_EQ(store.damagedCopyPath(), "");
+}
+
+TEST_F(SettingsStoreTest, AFileOverTheLimitIsSetAsideWholeAndReplaced) {
+    storagetest::LogLines log;
+    const std::string big =
+        "{\"qv_bestScore\": 5, \"pad\": \"" + std::string(FileUtils::kRecordFileLimit, ' ') + "\"}";
+    ASSERT_TRUE(files.writeStringToFile(big, store.filePath()));
+    store.reload();
+    EXPECT_EQ(store.getIntegerForKey("qv_bestScore", 0), 0);
+    EXPECT_EQ(log.count("larger than the 1 MiB a record file may hold"), 1);
+    store.setIntegerForKey("qv_match_count", 1);
+    ASSERT_TRUE(store.flush());
+    ASSERT_NE(store.damagedCopyPath(), "");
+    EXPECT_EQ(files.getStringFromFile(store.damagedCopyPath()), big);
+}
+
+TEST_F(SettingsStoreTest, AFlushThatFailsIsOneWarningAndTheValuesStay) {
+    storagetest::LogLines log;
+    store.setIntegerForKey("qv_bestScore", 100);
+    ASSERT_TRUE(store.flush());
+    {
+        storagetest::WriteFault full(ENOSPC);
+        store.setIntegerForKey("qv_bestScore", 200);
+        EXPECT_FALSE(store.flush());
+        store.setIntegerForKey("qv_bestScore", 300);
+        EXPECT_FALSE(store.flush());
+    }
+    EXPECT_EQ(log.count("No space left on device; the records of this run are kept"), 1);
+    EXPECT_EQ(store.getIntegerForKey("qv_bestScore", 0), 300);
+    ASSERT_TRUE(store.flush());
+    store.reload();
+    EXPECT_EQ(store.getIntegerForKey("qv_bestScore", 0), 300);
 }
