@@ -124,10 +124,20 @@ def canvas_fills(run, width, height):
         raise StepFailed(f"canvas {got[0]}x{got[1]} shown {got[2]}x{got[3]}, wanted {width}x{height}")
 
 
-def screenshot(run, name, checks):
-    screen = run.take_screen(name)
-    for check in checks:
-        check(screen)
+def screenshot(run, name, checks, timeout=8):
+    """Takes the screen and checks it; on a busy machine the fades and falls that the waits before
+    allow for may still be running, so a failing picture is taken again until the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        screen = run.take_screen(name)
+        try:
+            for check in checks:
+                check(screen)
+            return
+        except StepFailed:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.3)
 
 
 def find_image(run, image):
