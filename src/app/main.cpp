@@ -35,6 +35,7 @@
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/FolderLock.h"
+#include "engine/storage/SettingsStore.h"
 #include "screens/NumoraApplication.h"
 
 #ifndef NUMORA_BUILD_ASSETS_DIR
@@ -46,6 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kVersion = NUMORA_VERSION;
+// Stored setting: the window was full screen when the player last left it.
+constexpr const char* kFullscreenKey = "window_fullscreen";
 
 // Every asset folder holds the font; a folder without it is not one.
 constexpr const char* kAssetMarker = "Helvetica_Neue_Bold.fnt";
@@ -250,6 +253,16 @@ int runInWindow(const numora::Options& options, Players players,
     windowOptions.noDisplayHint = "use --headless to run without one";
     if (options.framesGiven) windowOptions.frameLimit = options.frames;
     if (replay) windowOptions.frameLimit = static_cast<long>(replay->endFrame);
+    // Full screen (F11, Alt+Enter) is kept for the next start; a scripted run or a replay keeps
+    // the window it was asked for.
+    auto& settings = engine::SettingsStore::shared();
+    if (!players.script && !replay) {
+        windowOptions.fullscreen = settings.getBoolForKey(kFullscreenKey, false);
+        windowOptions.fullscreenChanged = [&settings](bool on) {
+            settings.setBoolForKey(kFullscreenKey, on);
+            settings.flush();
+        };
+    }
     bool started = false;
     uint64_t lastFrame = 0;  // the platform resets the director as the window closes
     windowOptions.afterFrame = [&](long) {

@@ -22,12 +22,18 @@ void Director::setView(View* view) {
     if (view) view->retain();
     if (view_) view_->release();
     view_ = view;
+    fixVisibleSize();
     pushOutputScale();
 }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy) {
     designSize_ = Size(width, height);
+    fixVisibleSize();
     pushOutputScale();
+}
+
+void Director::fixVisibleSize() {
+    visibleSize_ = view_ ? ScreenFit::visibleSizeFor(view_->getFrameSize(), designSize_) : designSize_;
 }
 
 void Director::setContentScaleFactor(float factor) {
@@ -43,29 +49,33 @@ void Director::setRenderTarget(RenderTarget* target) {
 void Director::pushOutputScale() {
     float pixelsPerPoint = getPointToPixelScale();
     if (renderTarget_) {
-        const int width = renderTarget_->outputPixelWidth();
-        pixelsPerPoint =
-            width > 0 && designSize_.width > 0.0f ? static_cast<float>(width) / designSize_.width : 1.0f;
+        const ScreenFit fit = getScreenFit();
+        pixelsPerPoint = renderTarget_->outputPixelWidth() > 0 ? fit.pixelsPerPoint : 1.0f;
         if (renderTarget_->pixelsPerPoint() != pixelsPerPoint)
             renderTarget_->setPixelsPerPoint(pixelsPerPoint);
         // A target that decides for itself has the last word.
         pixelsPerPoint = renderTarget_->pixelsPerPoint();
+        const Rect picture = fit.pictureInPixels();
+        renderTarget_->setOutputOffset(Vec2(fit.origin.x, fit.frame.height - picture.getMaxY()));
     }
     TextureCache& cache = TextureCache::shared();
     if (cache.getContentScale() != contentScale_ || cache.getPixelsPerPoint() != pixelsPerPoint)
         cache.setOutputScale(contentScale_, pixelsPerPoint);
 }
 
-Size Director::getVisibleSize() const {
-    if (!view_) return designSize_;
-    Size frame = view_->getFrameSize();
-    if (frame.width <= 0.0f || frame.height <= 0.0f) return designSize_;
-    return Size(designSize_.width, designSize_.width * frame.height / frame.width);
+Size Director::getVisibleSize() const { return visibleSize_; }
+
+ScreenFit Director::getScreenFit() const {
+    Size frame = view_ ? view_->getFrameSize() : Size();
+    if (renderTarget_ && renderTarget_->outputPixelWidth() > 0 && renderTarget_->outputPixelHeight() > 0)
+        frame = Size(static_cast<float>(renderTarget_->outputPixelWidth()),
+                     static_cast<float>(renderTarget_->outputPixelHeight()));
+    return ScreenFit::place(frame, visibleSize_);
 }
 
 float Director::getPointToPixelScale() const {
     if (!view_ || view_->getFrameSize().width <= 0.0f) return contentScale_;
-    return view_->getFrameSize().width / designSize_.width;
+    return getScreenFit().pixelsPerPoint;
 }
 
 // [SECTION] Scenes and the frame loop
@@ -121,8 +131,34 @@ const DrawList& Director::buildDrawList() {
     // The output may have changed size since the last frame (a window moved to another screen).
     pushOutputScale();
     drawList_.clear();
+    addBands(drawList_);
     if (runningScene_) runningScene_->visit(drawList_, VisitState{});
     return drawList_;
+}
+
+void Director::addBands(DrawList& list) const {
+    if (!renderTarget_) return;
+    const ScreenFit fit = getScreenFit();
+    if (!fit.hasBands()) return;
+    const Rect out = fit.outputInPoints();
+    const float w = visibleSize_.width, h = visibleSize_.height;
+    auto band = [&list](float x0, float y0, float x1, float y1, Color4B bottom, Color4B top) {
+        if (x1 <= x0 || y1 <= y0) return;
+        DrawQuad& q = list.addQuad();
+        q.corners[0] = Vec2(x0, y0);
+        q.corners[1] = Vec2(x1, y0);
+        q.corners[2] = Vec2(x1, y1);
+        q.corners[3] = Vec2(x0, y1);
+        q.colors[0] = q.colors[1] = bottom;
+        q.colors[2] = q.colors[3] = top;
+    };
+    // Beside the picture: its background's blend; above and below it, that blend's end colours.
+    // A pixel of overlap hides the seams a fractional edge would leave.
+    const float seam = 1.0f / (fit.pixelsPerPoint > 0.0f ? fit.pixelsPerPoint : 1.0f);
+    band(out.getMinX(), 0.0f, seam, h, bandBottom_, bandTop_);
+    band(w - seam, 0.0f, out.getMaxX(), h, bandBottom_, bandTop_);
+    band(out.getMinX(), out.getMinY(), out.getMaxX(), seam, bandBottom_, bandBottom_);
+    band(out.getMinX(), h - seam, out.getMaxX(), out.getMaxY(), bandTop_, bandTop_);
 }
 
 void Director::captureScreen(const std::string& path, RenderTarget::CaptureCallback callback) {
@@ -140,6 +176,8 @@ void Director::reset() {
     Scheduler::shared().unscheduleAll();
     EventDispatcher::shared().removeAllListeners();
     AutoreleasePool::shared().drain();
+    // The next run sets its own design; a picture laid out for this one must not shape it.
+    designSize_ = Size(320.0f, 480.0f);
     setView(nullptr);
     animating_ = true;
     frameCount_ = 0;

@@ -7,6 +7,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/scene/ScreenFit.h"
 
 namespace engine {
 
@@ -29,11 +30,22 @@ class Director {
     View* getView() const { return view_; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     Size getDesignResolutionSize() const { return designSize_; }
-    // The area the game may draw in, in points: (design width, design width × frame height ÷ frame width).
+    // The area the game may draw in, in points: (design width, design width × frame height ÷ frame
+    // width), at least the design height (ScreenFit). Fixed when the view or the design is set: the
+    // screens are laid out once, so a later change of the output only moves and scales the picture.
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const { return {0.0f, 0.0f}; }
-    // Design points → pixels of the view's frame.
+    // Where the picture sits on the output as it is now (the render target's size, else the view's).
+    ScreenFit getScreenFit() const;
+    // Design points → pixels of the output.
     float getPointToPixelScale() const;
+    // The colours of the bands beside (and above, below) the picture on an output of another
+    // shape: the bottom colour at the picture's bottom edge blending to the top colour at its top,
+    // as the game's own background does. Black until set.
+    void setBandColors(Color4B bottom, Color4B top) {
+        bandBottom_ = bottom;
+        bandTop_ = top;
+    }
     // File pixels per design point of the game's images. Pushed, with the output's pixels per
     // point, into the texture cache and the render target.
     void setContentScaleFactor(float factor);
@@ -87,8 +99,14 @@ class Director {
         if (stageObserver_) stageObserver_(name);
     }
 
+    void fixVisibleSize();
+    void addBands(DrawList& list) const;
+
     View* view_ = nullptr;
     Size designSize_{320.0f, 480.0f};
+    Size visibleSize_{320.0f, 480.0f};
+    Color4B bandBottom_{0, 0, 0, 255};
+    Color4B bandTop_{0, 0, 0, 255};
     float contentScale_ = 1.0f;
     double animationInterval_ = 1.0 / 60.0;
     Scene* runningScene_ = nullptr;
