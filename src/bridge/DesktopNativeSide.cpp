@@ -5,6 +5,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "bridge/LeaderboardOverlay.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/NativeEntryPoint.h"
 #include "engine/base/Log.h"
@@ -94,24 +95,51 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
     if (name == "openUrlReceiver") {
         ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", text("url").c_str());
     } else if (name == "submitScoreReceiver") {
-        if (params.isObject() && params["leaderboard"].isInt() && params["score"].isIntegral())
-            leaderboard_.submit(params["leaderboard"].asInt(), params["score"].asInt64());
+        if (params.isObject() && params["leaderboard"].isInt() && params["score"].isInt64()) {
+            const int board = params["leaderboard"].asInt();
+            const long long score = params["score"].asInt64();
+            leaderboard_.submit(board, score);
+            const std::vector<long long> kept = leaderboard_.entries(board);
+            if (!kept.empty())
+                history_.record(board, score,
+                                kept.size() >= LocalLeaderboard::kKept ? kept.back() : kept.back() - 1);
+        }
     } else if (name == "openLeaderboardReceiver") {
         const int board =
             params.isObject() && params["leaderboard"].isInt() ? params["leaderboard"].asInt() : -1;
-        const std::string text = leaderboard_.describe(board);
-        if (leaderboardPrinter_) {
-            leaderboardPrinter_(text);
-        } else {
-            std::fputs(text.c_str(), stdout);
-            std::fflush(stdout);
-        }
+        if (leaderboardPrinter_) leaderboardPrinter_(leaderboard_.describe(board));
+        LeaderboardTable table = leaderboardProvider_ ? leaderboardProvider_(board) : localTable(board);
+        ENGINE_LOG(kTag, "leaderboard %d shown: %zu entries", board, table.rows.size());
+        LeaderboardOverlay::show(table, nullptr);
     } else if (name == "shareReceiver") {
         const std::string picture =
             engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
         ENGINE_LOG(kTag, "share \"%s\": %s | picture %s (%s)", text("title").c_str(), text("message").c_str(),
                    picture.c_str(), engine::FileUtils::shared().isFileExist(picture) ? "present" : "missing");
     }
+}
+
+LeaderboardTable DesktopNativeSide::localTable(int board) {
+    LeaderboardTable table;
+    table.note = localNote_;
+    if (board != 0 && board != 1) {
+        table.title = "Leaderboard";
+        table.emptyMessage = "There is no leaderboard " + std::to_string(board) + ".";
+        return table;
+    }
+    table.title = board == 0 ? "Best scores" : "Highest numbers";
+    table.emptyMessage = "No games yet.\nFinish one to see it here.";
+    const std::vector<long long> entries = leaderboard_.entries(board);
+    const LeaderboardHistory::Dated dated = history_.date(board, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        LeaderboardTable::Row row;
+        row.rank = static_cast<int>(i) + 1;
+        row.value = std::to_string(entries[i]);
+        row.date = dated.dates[i];
+        row.marked = dated.latest == static_cast<int>(i);
+        table.rows.push_back(row);
+    }
+    return table;
 }
 
 void DesktopNativeSide::writeLogLine(const std::string& json) {

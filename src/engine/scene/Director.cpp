@@ -4,6 +4,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/scene/View.h"
@@ -97,6 +98,11 @@ void Director::stepFrames(int count) {
 }
 
 void Director::mainLoop(double dt) {
+    if (overlayChangePending_) applyOverlayChange();
+    if (overlay_) {
+        overlayFrame(dt);
+        return;
+    }
     if (!animating_) return;
     ++frameCount_;
     totalTime_ += dt;
@@ -125,6 +131,64 @@ void Director::mainLoop(double dt) {
     AutoreleasePool::shared().drain();
 }
 
+// [SECTION] Overlays
+
+void Director::showOverlay(Scene* overlay) {
+    if (overlay) overlay->retain();
+    if (pendingOverlay_) pendingOverlay_->release();
+    pendingOverlay_ = overlay;
+    overlayChangePending_ = true;
+}
+
+void Director::closeOverlay() { showOverlay(nullptr); }
+
+Scene* Director::getOverlay() const { return overlayChangePending_ ? pendingOverlay_ : overlay_; }
+
+void Director::applyOverlayChange() {
+    overlayChangePending_ = false;
+    Scene* next = pendingOverlay_;
+    pendingOverlay_ = nullptr;
+    Application* app = Application::getInstance();
+    if (next && !overlay_) {
+        // The game as its last frame left it: nothing of it moves until the overlay goes.
+        gamePicture_.clear();
+        if (runningScene_) runningScene_->visit(gamePicture_, VisitState{});
+        // A finger down on the game will not see its release there.
+        EventDispatcher::shared().cancelActiveTouches();
+        if (app) app->applicationDidEnterBackground();
+    }
+    if (overlay_) {
+        EventDispatcher::shared().cancelActiveTouches();
+        overlay_->cleanup();
+        overlay_->release();
+    }
+    overlay_ = next;
+    if (!overlay_) {
+        gamePicture_.clear();
+        if (app) app->applicationWillEnterForeground();
+    }
+}
+
+void Director::overlayFrame(double dt) {
+    (void)dt;
+    // The program's frames go on (for its own count), the game's do not.
+    ++frameCount_;
+    RefPtr<Scene> keep(overlay_);
+    stage("input");
+    EventDispatcher::shared().dispatchQueued(overlay_);
+    if (renderTarget_ && renderTarget_->wantsFrame()) {
+        stage("draw");
+        renderTarget_->drawFrame(buildDrawList());
+    }
+    stage("capture");
+    if (renderTarget_) renderTarget_->finishPendingCaptures();
+    auto failed = std::move(failedCaptures_);
+    failedCaptures_.clear();
+    for (auto& callback : failed) callback(false, "");
+    stage("drain");
+    AutoreleasePool::shared().drain();
+}
+
 // [SECTION] Drawing and capture
 
 const DrawList& Director::buildDrawList() {
@@ -132,7 +196,14 @@ const DrawList& Director::buildDrawList() {
     pushOutputScale();
     drawList_.clear();
     addBands(drawList_);
-    if (runningScene_) runningScene_->visit(drawList_, VisitState{});
+    if (overlay_) {
+        // The game's last picture (its clip rectangles first: the bands have none), the overlay on it.
+        drawList_.clips = gamePicture_.clips;
+        drawList_.quads.insert(drawList_.quads.end(), gamePicture_.quads.begin(), gamePicture_.quads.end());
+        overlay_->visit(drawList_, VisitState{});
+    } else if (runningScene_) {
+        runningScene_->visit(drawList_, VisitState{});
+    }
     return drawList_;
 }
 
@@ -171,6 +242,14 @@ void Director::captureScreen(const std::string& path, RenderTarget::CaptureCallb
 }
 
 void Director::reset() {
+    if (overlay_) {
+        overlay_->cleanup();
+        overlay_->release();
+    }
+    if (pendingOverlay_) pendingOverlay_->release();
+    overlay_ = pendingOverlay_ = nullptr;
+    overlayChangePending_ = false;
+    gamePicture_.clear();
     replaceScene(nullptr);
     ActionManager::shared().removeAllActions();
     Scheduler::shared().unscheduleAll();

@@ -70,6 +70,17 @@ class Director {
     uint64_t getFrameCount() const { return frameCount_; }
     double getTotalTime() const { return totalTime_; }
 
+    // [SECTION] Overlays
+    // A screen of the host's own over the game (the desktop's leaderboard), as another screen
+    // covers the game on a phone. From the next frame on, the application gets its background
+    // hook (its frames stop), its last picture stays on the output under the overlay, and every
+    // touch and key goes to the overlay's scene alone. closeOverlay() takes it away at the next
+    // frame and the application gets its foreground hook. A second overlay replaces the first.
+    void showOverlay(Scene* overlay);
+    void closeOverlay();
+    // The overlay shown now or about to be; null when none.
+    Scene* getOverlay() const;
+
     // [SECTION] Drawing and capture
     // The target's pixels per point (its output width over the design width) are set here and
     // kept up to date when the design size, the view or the content scale change.
@@ -78,7 +89,7 @@ class Director {
     // Captures the next drawn frame into a PNG at `path` and calls back (on the main thread).
     // Without a render target the callback reports failure at the end of the frame.
     void captureScreen(const std::string& path, RenderTarget::CaptureCallback callback);
-    // The scene as the next frame would draw it.
+    // The picture as the next frame would draw it: the scene, or the overlay over the game.
     const DrawList& buildDrawList();
 
     // Test hook: runs at each stage of every frame ("input", "actions", "update", "draw",
@@ -100,6 +111,10 @@ class Director {
     }
 
     void fixVisibleSize();
+    // Opens or closes the overlay asked for since the last frame.
+    void applyOverlayChange();
+    // A frame of the overlay over the game's last picture.
+    void overlayFrame(double dt);
     void addBands(DrawList& list) const;
 
     View* view_ = nullptr;
@@ -115,6 +130,10 @@ class Director {
     double totalTime_ = 0.0;
     RenderTarget* renderTarget_ = nullptr;
     DrawList drawList_;
+    Scene* overlay_ = nullptr;         // retained
+    Scene* pendingOverlay_ = nullptr;  // retained; shown at the next frame
+    bool overlayChangePending_ = false;
+    DrawList gamePicture_;             // the game's last picture, while an overlay covers it
     std::vector<RenderTarget::CaptureCallback> failedCaptures_;
     std::function<void(const char*)> stageObserver_;
 };

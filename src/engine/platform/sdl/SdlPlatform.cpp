@@ -243,7 +243,7 @@ bool SdlPlatform::isIdle() const { return inBackground_ || !Director::shared().i
 void SdlPlatform::end() {
     if (!app_) return;
     // Leaving is like the phone sending the app away: the game gets its background hook first.
-    if (!inBackground_) app_->applicationDidEnterBackground();
+    if (!inBackground_ && !Director::shared().getOverlay()) app_->applicationDidEnterBackground();
     target_->waitForCaptures();
     Director::shared().reset();
     if (installedSound_) SoundEngine::install(nullptr);
@@ -285,12 +285,15 @@ void SdlPlatform::enterBackground(Application& app) {
     for (auto& [finger, id] : fingers_) dispatcher.queueTouch(TouchPhase::CANCELLED, id, Vec2());
     mouseDown_ = false;
     fingers_.clear();
+    // Under an overlay the game is in the background already, and comes back when it closes.
+    if (Director::shared().getOverlay()) return;
     app.applicationDidEnterBackground();
 }
 
 void SdlPlatform::enterForeground(Application& app) {
     if (!inBackground_) return;
     inBackground_ = false;
+    if (Director::shared().getOverlay()) return;
     app.applicationWillEnterForeground();
 }
 
