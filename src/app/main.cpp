@@ -245,6 +245,7 @@ int runInWindow(const numora::Options& options, Players players,
     engine::SdlPlatform platform;
     // Escape on the menu closes the window (the desktop side decides, as the phone's would).
     nativeSide.setQuitHandler([&platform] { platform.quit(); });
+    nativeSide.setClipboard([](const std::string& text) { return engine::SdlPlatform::setClipboardText(text); });
     engine::SdlPlatform::Options windowOptions;
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;
@@ -284,6 +285,7 @@ int runInWindow(const numora::Options& options, Players players,
         recorder->detach();  // the native side and the sound tap end with this function
     }
     nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
+    nativeSide.setClipboard(nullptr);
     engine::Director::shared().reset();
     ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(lastFrame));
     numora::MessageBridge::shared().setReceiver(nullptr);

@@ -1,5 +1,6 @@
 #include "bridge/DesktopNativeSide.h"
 
+#include <ctime>
 #include <utility>
 
 #include <json/reader.h>
@@ -7,6 +8,8 @@
 
 #include "bridge/LeaderboardOverlay.h"
 #include "bridge/MessageBridge.h"
+#include "bridge/NoticeNode.h"
+#include "bridge/PictureExport.h"
 #include "bridge/NativeEntryPoint.h"
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
@@ -116,7 +119,33 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
             engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
         ENGINE_LOG(kTag, "share \"%s\": %s | picture %s (%s)", text("title").c_str(), text("message").c_str(),
                    picture.c_str(), engine::FileUtils::shared().isFileExist(picture) ? "present" : "missing");
+        if (shareHandler_) {
+            shareHandler_(text("title"), text("message"), picture);
+        } else {
+            shareToPicturesFolder(text("message"), picture);
+        }
     }
+}
+
+std::vector<std::string> DesktopNativeSide::shareToPicturesFolder(const std::string& message,
+                                                                 const std::string& picture) {
+    // Nothing leaves the computer: the picture goes to the player's own folder and the words to
+    // the clipboard, for the player to post where they like.
+    const std::string folder = picturesFolder_.empty() ? PictureExport::picturesFolder() : picturesFolder_;
+    const PictureExport::Result saved = PictureExport::save(picture, folder, std::time(nullptr));
+    const bool copied = clipboard_ && clipboard_(message);
+    std::vector<std::string> lines;
+    if (saved.saved) {
+        ENGINE_LOG(kTag, "share: picture saved as %s%s", saved.path.c_str(), copied ? ", text on the clipboard" : "");
+        lines.push_back("Picture saved in " + PictureExport::shownPath(folder));
+    } else {
+        ENGINE_WARN(kTag, "cannot save the shared picture in %s: %s", folder.c_str(), saved.problem.c_str());
+        lines.push_back("The picture could not be saved:");
+        lines.push_back(saved.problem);
+    }
+    if (copied && lines.size() < 2) lines.push_back("The text is on the clipboard");
+    NoticeNode::show(lines);
+    return lines;
 }
 
 LeaderboardTable DesktopNativeSide::localTable(int board) {

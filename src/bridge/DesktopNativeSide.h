@@ -78,6 +78,22 @@ class DesktopNativeSide : public MessageReceiver {
     }
     // This computer's best ten of a board, dated, the latest game marked.
     LeaderboardTable localTable(int board);
+    // [SECTION] Share
+    // A share ("shareReceiver") copies the game's picture into the player's pictures folder
+    // (PictureExport), puts the message on the clipboard and says where in a notice over the game
+    // (NoticeNode). The clipboard is the platform's (null: none, as offscreen).
+    void setClipboard(std::function<bool(const std::string& text)> clipboard) { clipboard_ = std::move(clipboard); }
+    // Where the copies go (default: PictureExport::picturesFolder() at the time of the share).
+    void setPicturesFolder(std::string folder) { picturesFolder_ = std::move(folder); }
+    // Replaces the desktop's share (the page hands it to the browser). Null: the desktop's own.
+    void setShareHandler(
+        std::function<void(const std::string& title, const std::string& message, const std::string& picture)>
+            handler) {
+        shareHandler_ = std::move(handler);
+    }
+    // The desktop's share of the picture at `picture`; the lines of the notice it showed.
+    std::vector<std::string> shareToPicturesFolder(const std::string& message, const std::string& picture);
+
     // Where the boards are kept, as the note under them says ("on this computer").
     void setLocalNote(std::string note) { localNote_ = std::move(note); }
     // Sees every message as it arrives (recordings and replays fingerprint them). Null: nobody.
@@ -104,6 +120,9 @@ class DesktopNativeSide : public MessageReceiver {
     LeaderboardHistory history_;
     std::function<LeaderboardTable(int)> leaderboardProvider_;
     std::string localNote_ = "Your games on this computer";
+    std::function<bool(const std::string&)> clipboard_;
+    std::string picturesFolder_;
+    std::function<void(const std::string&, const std::string&, const std::string&)> shareHandler_;
     std::function<void(const std::string&)> messageObserver_;
     bool menuShown_ = false;
     bool tutorialShownAtMenu_ = false;

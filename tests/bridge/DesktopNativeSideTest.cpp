@@ -232,6 +232,8 @@ TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered)
     std::string printed;
     desktop.setLeaderboardPrinter([&printed](const std::string& text) { printed += text; });
     const std::string picture = engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
+    const std::string pictures = engine::FileUtils::shared().getWritablePath() + "pictures/";
+    desktop.setPicturesFolder(pictures);
 
     helper.openUrl("https://example.com/store");
     helper.openLeaderboard(1);
@@ -243,12 +245,14 @@ TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered)
 
     EXPECT_EQ(desktop.pendingReplies(), 0u);
     EXPECT_EQ(desktop.pump(), 0u);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "rate: the store page https://example.com/store (not opened on the desktop)");
     EXPECT_EQ(lines[1], "leaderboard 1 shown: 0 entries");
     EXPECT_EQ(lines[2],
               "share \"Numora\": I got to 9!\nhttps://example.com | picture " + picture + " (missing)");
-    EXPECT_EQ(lines[3], "share \"Numora\": again | picture " + picture + " (present)");
+    EXPECT_EQ(lines[3], "cannot save the shared picture in " + pictures + ": there is no picture of the game yet");
+    EXPECT_EQ(lines[4], "share \"Numora\": again | picture " + picture + " (present)");
+    EXPECT_EQ(lines[5].rfind("share: picture saved as " + pictures + "Numora ", 0), 0u) << lines[5];
     // The leaderboard is shown on the terminal, empty before any game ended.
     EXPECT_EQ(printed, "Numora, best highest numbers on this computer:\n  (none yet: finish a game)\n");
 }

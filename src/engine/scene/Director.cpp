@@ -115,6 +115,7 @@ void Director::mainLoop(double dt) {
 
     stage("update");
     Scheduler::shared().update(static_cast<float>(dt));
+    stepNotice(dt);
 
     if (renderTarget_ && renderTarget_->wantsFrame()) {
         stage("draw");
@@ -152,7 +153,7 @@ void Director::applyOverlayChange() {
     if (next && !overlay_) {
         // The game as its last frame left it: nothing of it moves until the overlay goes.
         gamePicture_.clear();
-        if (runningScene_) runningScene_->visit(gamePicture_, VisitState{});
+        visitGame(gamePicture_);
         // A finger down on the game will not see its release there.
         EventDispatcher::shared().cancelActiveTouches();
         if (app) app->applicationDidEnterBackground();
@@ -170,12 +171,12 @@ void Director::applyOverlayChange() {
 }
 
 void Director::overlayFrame(double dt) {
-    (void)dt;
     // The program's frames go on (for its own count), the game's do not.
     ++frameCount_;
     RefPtr<Scene> keep(overlay_);
     stage("input");
     EventDispatcher::shared().dispatchQueued(overlay_);
+    stepNotice(dt);
     if (renderTarget_ && renderTarget_->wantsFrame()) {
         stage("draw");
         renderTarget_->drawFrame(buildDrawList());
@@ -187,6 +188,26 @@ void Director::overlayFrame(double dt) {
     for (auto& callback : failed) callback(false, "");
     stage("drain");
     AutoreleasePool::shared().drain();
+}
+
+void Director::showNotice(Node* notice, float seconds) {
+    if (notice) notice->retain();
+    if (notice_) notice_->release();
+    notice_ = notice;
+    noticeLeft_ = seconds;
+    if (notice_) notice_->setOpacity(255);
+}
+
+void Director::stepNotice(double dt) {
+    if (!notice_) return;
+    noticeLeft_ -= static_cast<float>(dt);
+    constexpr float kFade = 0.4f;
+    if (noticeLeft_ <= 0.0f) {
+        notice_->release();
+        notice_ = nullptr;
+        return;
+    }
+    if (noticeLeft_ < kFade) notice_->setOpacity(static_cast<uint8_t>(255.0f * noticeLeft_ / kFade));
 }
 
 // [SECTION] Drawing and capture
@@ -201,10 +222,21 @@ const DrawList& Director::buildDrawList() {
         drawList_.clips = gamePicture_.clips;
         drawList_.quads.insert(drawList_.quads.end(), gamePicture_.quads.begin(), gamePicture_.quads.end());
         overlay_->visit(drawList_, VisitState{});
-    } else if (runningScene_) {
-        runningScene_->visit(drawList_, VisitState{});
+    } else {
+        visitGame(drawList_);
     }
+    if (notice_) notice_->visit(drawList_, VisitState{});
     return drawList_;
+}
+
+void Director::visitGame(DrawList& list) {
+    if (!runningScene_) return;
+    // As on a phone's screen, nothing of the game shows beyond its picture (confetti falling off
+    // the side stays out of the bands).
+    const bool clip = renderTarget_ && getScreenFit().hasBands();
+    if (clip) list.pushClip(Rect(Vec2(), visibleSize_));
+    runningScene_->visit(list, VisitState{});
+    if (clip) list.popClip();
 }
 
 void Director::addBands(DrawList& list) const {
@@ -250,6 +282,8 @@ void Director::reset() {
     overlay_ = pendingOverlay_ = nullptr;
     overlayChangePending_ = false;
     gamePicture_.clear();
+    if (notice_) notice_->release();
+    notice_ = nullptr;
     replaceScene(nullptr);
     ActionManager::shared().removeAllActions();
     Scheduler::shared().unscheduleAll();

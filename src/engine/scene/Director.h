@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class Node;
 class Scene;
 class View;
 
@@ -81,6 +82,12 @@ class Director {
     // The overlay shown now or about to be; null when none.
     Scene* getOverlay() const;
 
+    // A short notice over everything (where a shared picture went): drawn on top of the scene or
+    // the overlay for `seconds` of frames, fading out at the end; it takes no input. A new one
+    // replaces the one shown.
+    void showNotice(Node* notice, float seconds);
+    Node* getNotice() const { return notice_; }
+
     // [SECTION] Drawing and capture
     // The target's pixels per point (its output width over the design width) are set here and
     // kept up to date when the design size, the view or the content scale change.
@@ -116,6 +123,7 @@ class Director {
     // A frame of the overlay over the game's last picture.
     void overlayFrame(double dt);
     void addBands(DrawList& list) const;
+    void visitGame(DrawList& list);
 
     View* view_ = nullptr;
     Size designSize_{320.0f, 480.0f};
@@ -133,7 +141,10 @@ class Director {
     Scene* overlay_ = nullptr;         // retained
     Scene* pendingOverlay_ = nullptr;  // retained; shown at the next frame
     bool overlayChangePending_ = false;
-    DrawList gamePicture_;             // the game's last picture, while an overlay covers it
+    DrawList gamePicture_;
+    Node* notice_ = nullptr;  // retained
+    float noticeLeft_ = 0.0f;
+    void stepNotice(double dt);             // the game's last picture, while an overlay covers it
     std::vector<RenderTarget::CaptureCallback> failedCaptures_;
     std::function<void(const char*)> stageObserver_;
 };

@@ -213,6 +213,15 @@ void SdlPlatform::setFullscreen(bool on) {
 #endif
 }
 
+bool SdlPlatform::setClipboardText(const std::string& text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        ENGINE_WARN(kTag, "cannot put the text on the clipboard: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 bool SdlPlatform::isFullscreen() const {
     return window_ &&
            (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;

@@ -73,6 +73,9 @@ class SdlPlatform {
     void setFullscreen(bool on);
     bool isFullscreen() const;
 
+    // The desktop's clipboard holds `text` (for the player to paste). False without a display.
+    static bool setClipboardText(const std::string& text);
+
     // Smallest window a player can drag it to, in screen coordinates: below it nothing is usable.
     static constexpr int kMinimumWidth = 240;
     static constexpr int kMinimumHeight = 360;
