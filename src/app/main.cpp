@@ -246,6 +246,7 @@ int runInWindow(const numora::Options& options, Players players,
     // Escape on the menu closes the window (the desktop side decides, as the phone's would).
     nativeSide.setQuitHandler([&platform] { platform.quit(); });
     nativeSide.setClipboard([](const std::string& text) { return engine::SdlPlatform::setClipboardText(text); });
+    nativeSide.setUrlOpener([](const std::string& url) { return engine::SdlPlatform::openUrl(url); });
     engine::SdlPlatform::Options windowOptions;
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;

@@ -8,9 +8,9 @@
 
 #include "bridge/LeaderboardOverlay.h"
 #include "bridge/MessageBridge.h"
+#include "bridge/NativeEntryPoint.h"
 #include "bridge/NoticeNode.h"
 #include "bridge/PictureExport.h"
-#include "bridge/NativeEntryPoint.h"
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
@@ -96,7 +96,16 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
         return params.isObject() && params[key].isString() ? params[key].asString() : std::string();
     };
     if (name == "openUrlReceiver") {
-        ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", text("url").c_str());
+        const std::string url = text("url");
+        if (!urlOpener_) {
+            ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", url.c_str());
+        } else if (!isWebLink(url)) {
+            ENGINE_WARN(kTag, "rate: not opening %s: only web links are opened", url.c_str());
+        } else if (urlOpener_(url)) {
+            ENGINE_LOG(kTag, "rate: opened the store page %s", url.c_str());
+        } else {
+            ENGINE_WARN(kTag, "rate: could not open the store page %s", url.c_str());
+        }
     } else if (name == "submitScoreReceiver") {
         if (params.isObject() && params["leaderboard"].isInt() && params["score"].isInt64()) {
             const int board = params["leaderboard"].asInt();
@@ -127,8 +136,18 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
     }
 }
 
+bool DesktopNativeSide::isWebLink(const std::string& url) {
+    // The opener is a program of the desktop's: a link it reads as an option, a file or another
+    // scheme must never reach it.
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
+    if (url.size() > 2048) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 std::vector<std::string> DesktopNativeSide::shareToPicturesFolder(const std::string& message,
-                                                                 const std::string& picture) {
+                                                                  const std::string& picture) {
     // Nothing leaves the computer: the picture goes to the player's own folder and the words to
     // the clipboard, for the player to post where they like.
     const std::string folder = picturesFolder_.empty() ? PictureExport::picturesFolder() : picturesFolder_;
@@ -136,7 +155,8 @@ std::vector<std::string> DesktopNativeSide::shareToPicturesFolder(const std::str
     const bool copied = clipboard_ && clipboard_(message);
     std::vector<std::string> lines;
     if (saved.saved) {
-        ENGINE_LOG(kTag, "share: picture saved as %s%s", saved.path.c_str(), copied ? ", text on the clipboard" : "");
+        ENGINE_LOG(kTag, "share: picture saved as %s%s", saved.path.c_str(),
+                   copied ? ", text on the clipboard" : "");
         lines.push_back("Picture saved in " + PictureExport::shownPath(folder));
     } else {
         ENGINE_WARN(kTag, "cannot save the shared picture in %s: %s", folder.c_str(), saved.problem.c_str());

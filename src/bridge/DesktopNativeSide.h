@@ -78,11 +78,20 @@ class DesktopNativeSide : public MessageReceiver {
     }
     // This computer's best ten of a board, dated, the latest game marked.
     LeaderboardTable localTable(int board);
+    // [SECTION] Links
+    // The menu's rate button ("openUrlReceiver") opens its web link with the desktop's own opener
+    // (null, as offscreen: only a debug line). Only http and https links are handed over; a
+    // failure is one warning line and the game goes on.
+    void setUrlOpener(std::function<bool(const std::string& url)> opener) { urlOpener_ = std::move(opener); }
+    static bool isWebLink(const std::string& url);
+
     // [SECTION] Share
     // A share ("shareReceiver") copies the game's picture into the player's pictures folder
     // (PictureExport), puts the message on the clipboard and says where in a notice over the game
     // (NoticeNode). The clipboard is the platform's (null: none, as offscreen).
-    void setClipboard(std::function<bool(const std::string& text)> clipboard) { clipboard_ = std::move(clipboard); }
+    void setClipboard(std::function<bool(const std::string& text)> clipboard) {
+        clipboard_ = std::move(clipboard);
+    }
     // Where the copies go (default: PictureExport::picturesFolder() at the time of the share).
     void setPicturesFolder(std::string folder) { picturesFolder_ = std::move(folder); }
     // Replaces the desktop's share (the page hands it to the browser). Null: the desktop's own.
@@ -121,6 +130,7 @@ class DesktopNativeSide : public MessageReceiver {
     std::function<LeaderboardTable(int)> leaderboardProvider_;
     std::string localNote_ = "Your games on this computer";
     std::function<bool(const std::string&)> clipboard_;
+    std::function<bool(const std::string&)> urlOpener_;
     std::string picturesFolder_;
     std::function<void(const std::string&, const std::string&, const std::string&)> shareHandler_;
     std::function<void(const std::string&)> messageObserver_;

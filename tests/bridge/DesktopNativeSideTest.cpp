@@ -250,7 +250,8 @@ TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered)
     EXPECT_EQ(lines[1], "leaderboard 1 shown: 0 entries");
     EXPECT_EQ(lines[2],
               "share \"Numora\": I got to 9!\nhttps://example.com | picture " + picture + " (missing)");
-    EXPECT_EQ(lines[3], "cannot save the shared picture in " + pictures + ": there is no picture of the game yet");
+    EXPECT_EQ(lines[3],
+              "cannot save the shared picture in " + pictures + ": there is no picture of the game yet");
     EXPECT_EQ(lines[4], "share \"Numora\": again | picture " + picture + " (present)");
     EXPECT_EQ(lines[5].rfind("share: picture saved as " + pictures + "Numora ", 0), 0u) << lines[5];
     // The leaderboard is shown on the terminal, empty before any game ended.
@@ -325,6 +326,38 @@ TEST_F(DesktopNativeSideTest, SubmittedScoresAreKeptBestFirstAndShownWhenALeader
     EXPECT_TRUE(third.leaderboard().submit(0, 42));
     DesktopNativeSide fourth;
     EXPECT_EQ(fourth.leaderboard().entries(0), (std::vector<long long>{42}));
+}
+
+}  // namespace
+
+namespace {
+
+// The rate button's link goes to the desktop's opener; only web links reach it, and a failing
+// opener is one warning line.
+TEST_F(DesktopNativeSideTest, TheRateLinkGoesToTheOpenerOnlyAsAWebLinkAndAFailureIsOneLine) {
+    std::vector<std::string> opened;
+    bool works = true;
+    desktop.setUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return works;
+    });
+    std::vector<std::string> warnings;
+    engine::Log::setSink([&](const std::string& tag, const std::string& message) {
+        if (tag == "bridge" && message.rfind("rate:", 0) == 0 && message.rfind("rate: opened", 0) != 0)
+            warnings.push_back(message);
+    });
+    helper.openUrl("https://example.com/store?id=1");
+    for (const char* bad :
+         {"file:///etc/passwd", "--help", "javascript:alert(1)", "https://a b", "https://x\n-y"})
+        helper.openUrl(bad);
+    works = false;
+    helper.openUrl("http://example.com/down");
+    engine::Log::setSink(nullptr);
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.com/store?id=1", "http://example.com/down"}));
+    ASSERT_EQ(warnings.size(), 6u);
+    EXPECT_EQ(warnings.back(), "rate: could not open the store page http://example.com/down");
+    EXPECT_EQ(desktop.pendingReplies(), 0u);
 }
 
 }  // namespace

@@ -213,6 +213,14 @@ void SdlPlatform::setFullscreen(bool on) {
 #endif
 }
 
+bool SdlPlatform::openUrl(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        ENGINE_LOG(kTag, "cannot open %s: %s", url.c_str(), SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 bool SdlPlatform::setClipboardText(const std::string& text) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
     if (SDL_SetClipboardText(text.c_str()) != 0) {

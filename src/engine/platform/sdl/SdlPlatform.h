@@ -73,6 +73,8 @@ class SdlPlatform {
     void setFullscreen(bool on);
     bool isFullscreen() const;
 
+    // Opens a web link with the desktop's own opener (a browser). False when it could not.
+    static bool openUrl(const std::string& url);
     // The desktop's clipboard holds `text` (for the player to paste). False without a display.
     static bool setClipboardText(const std::string& text);
 
