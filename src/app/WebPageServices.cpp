@@ -11,6 +11,9 @@
 
 // [SECTION] The browser's side
 
+// The JavaScript below is the browser's; clang-format would take it for C++.
+// clang-format off
+
 // The picture at `path` (the page's file system) and the text, to the share sheet when the
 // browser can share files, else downloaded and copied. Says how it went through
 // numora_web_share_done: 1 shared, 2 downloaded and copied, 3 downloaded only, 0 nothing done.
@@ -19,54 +22,36 @@ EM_JS(void, numora_page_share, (const char* titlePtr, const char* messagePtr, co
     var title = UTF8ToString(titlePtr), text = UTF8ToString(messagePtr), path = UTF8ToString(pathPtr);
     function done(how) { Module.ccall('numora_web_share_done', null, ['number'], [how]); }
     var bytes = null;
-    try {
-        bytes = FS.readFile(path);
-    } catch (e) {
-        bytes = null;
-    }
-    var name = 'numora-' + new Date().toISOString().replace(/ [:.] / g, '-') + '.png';
+    try { bytes = FS.readFile(path); } catch (e) { bytes = null; }
+    var name = 'numora-' + new Date().toISOString().replace(/[:.]/g, '-') + '.png';
     var file = null;
-    if (bytes&& typeof File == = 'function')
-        file = new File([bytes], name, {
-            type:
-                'image/png'
-        });
+    if (bytes && typeof File === 'function') file = new File([bytes], name, { type: 'image/png' });
     function download() {
         if (!bytes) return false;
-        var url = URL.createObjectURL(new Blob([bytes], {
-            type:
-                'image/png'
-        }));
+        var url = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
         var a = document.createElement('a');
         a.href = url;
         a.download = name;
         document.body.appendChild(a);
         a.click();
         a.remove();
-        setTimeout(
-            function() { URL.revokeObjectURL(url); }, 10000);
+        setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
         return true;
     }
     function fallBack() {
         var downloaded = download();
-        var copied = navigator.clipboard && navigator.clipboard.writeText
-                         ? navigator.clipboard.writeText(text)
-                         : Promise.reject(new Error('no clipboard'));
-        copied.then(
-            function() { done(downloaded ? 2 : 0); }, function() { done(downloaded ? 3 : 0); });
+        var copied = navigator.clipboard && navigator.clipboard.writeText ?
+            navigator.clipboard.writeText(text) : Promise.reject(new Error('no clipboard'));
+        copied.then(function () { done(downloaded ? 2 : 0); },
+                    function () { done(downloaded ? 3 : 0); });
     }
-    var data = file ? {files : [file], title : title, text : text} : null;
+    var data = file ? { files: [file], title: title, text: text } : null;
     if (data && navigator.share && navigator.canShare && navigator.canShare(data)) {
-        navigator.share(data).then(
-            function() { done(1); },
-            function(e) {
-                // The player closing the sheet is their answer, not a failure to fall back from.
-                if (e&& e.name == = 'AbortError') {
-                    console.log('numora: share cancelled');
-                    return;
-                }
-                fallBack();
-            });
+        navigator.share(data).then(function () { done(1); }, function (e) {
+            // The player closing the sheet is their answer, not a failure to fall back from.
+            if (e && e.name === 'AbortError') { console.log('numora: share cancelled'); return; }
+            fallBack();
+        });
     } else {
         fallBack();
     }
@@ -76,12 +61,11 @@ EM_JS(void, numora_page_share, (const char* titlePtr, const char* messagePtr, co
 EM_JS(int, numora_page_open_url, (const char* urlPtr), {
     var w = window.open(UTF8ToString(urlPtr), '_blank');
     if (!w) return 0;
-    try {
-        w.opener = null;
-    } catch (e) {
-    }
+    try { w.opener = null; } catch (e) {}
     return 1;
 });
+
+// clang-format on
 
 // [SECTION] The game's side
 
@@ -106,9 +90,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void numora_web_share_done(int how) {
     }
 }
 
+namespace {
+numora::WebNativeSide* gSide = nullptr;
+}
+
+// Test hook: a message to the native side as if the game had sent it (the web test shares a
+// picture it captured, without playing a game to its end).
+extern "C" EMSCRIPTEN_KEEPALIVE void numora_web_debug_native_message(const char* json) {
+    if (gSide && json) gSide->receive(json);
+}
+
 namespace numora {
 
 void installPageServices(WebNativeSide& side) {
+    gSide = &side;
     DesktopNativeSide& page = side.fallback();
     page.setLocalNote("Your games in this browser");
     page.setShareHandler(
