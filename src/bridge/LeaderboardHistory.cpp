@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <sstream>
 
@@ -72,7 +73,14 @@ void LeaderboardHistory::load() {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+    // The reader throws (rather than fails) past its nesting limit: that is a damaged file too.
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!parsed || !root.isObject()) {
         ENGINE_WARN(kTag, "%s is damaged; the leaderboards show no dates", filePath().c_str());
         return;
     }

@@ -288,11 +288,16 @@ TEST_F(DesktopNativeSideTest, TheBoardsTableDatesEachGameAndMarksTheLatest) {
     // A later start reads the dates back; a damaged dates file costs the dates, not the scores.
     DesktopNativeSide later;
     EXPECT_TRUE(later.localTable(0).rows[3].marked);
-    std::ofstream(numora::LeaderboardHistory::filePath()) << "{\"0\": [{\"value\": ";
+    // Cut short, and nested past the reader's limit (where it throws): both cost the dates only.
+    for (const std::string& text : {std::string("{\"0\": [{\"value\": "),
+                                    "{\"0\":" + std::string(3000, '[') + std::string(3000, ']') + "}"}) {
+        std::ofstream(numora::LeaderboardHistory::filePath()) << text;
+        DesktopNativeSide damaged;
+        const numora::LeaderboardTable plain = damaged.localTable(0);
+        ASSERT_EQ(plain.rows.size(), 4u);
+        for (const auto& row : plain.rows) EXPECT_TRUE(row.date.empty() && !row.marked);
+    }
     DesktopNativeSide damaged;
-    const numora::LeaderboardTable plain = damaged.localTable(0);
-    ASSERT_EQ(plain.rows.size(), 4u);
-    for (const auto& row : plain.rows) EXPECT_TRUE(row.date.empty() && !row.marked);
     EXPECT_EQ(damaged.localTable(1).rows.size(), 1u);
     EXPECT_FALSE(damaged.localTable(1).emptyMessage.empty());
 }
