@@ -58,6 +58,7 @@ ROUND_BUTTONS = {
     "button_rate": dict(colour=ORANGE, icon="star", diameter=60),
     "button_home": dict(colour=ORANGE, icon="home", diameter=34),
     "button_share_mini": dict(colour=MINT, icon="share", diameter=54, square=True),
+    "button_close": dict(colour=PINK, icon="close", diameter=34),
 }
 
 TEXT = {
@@ -209,6 +210,8 @@ def icon(name, colour):
                 solid("M15.8 11 H21.2 V20.6 H15.8 Z") + star_path(12, 3.6, 2.6, c))
     if name == "star":
         return star_path(12, 12.6, 9.6, c, stroke=1.8)
+    if name == "close":
+        return line("M6.4 6.4 L17.6 17.6 M17.6 6.4 L6.4 17.6", 3.2)
     if name == "share":
         return (line("M12 3.4 V13.6") + line("M7.8 7.4 L12 3.2 L16.2 7.4") +
                 line("M8.2 10.6 H6 V20.4 H18 V10.6 H15.8"))
@@ -449,6 +452,32 @@ def dialog_quit():
     return svg(w, h, body)
 
 
+# The leaderboard the desktop and the page show over the game: the header carries the board's
+# name and the rows are drawn by the game (labels), so the panel holds only the frame, the podium
+# and a faint rule under each of the ten rows.
+LEADERBOARD_SIZE = (280, 400)
+LEADERBOARD_HEADER = 56
+LEADERBOARD_ROWS = (72, 30, 10)  # first row's top, row pitch, rows
+
+
+def leaderboard_panel():
+    w, h = LEADERBOARD_SIZE
+    body = panel_base(w, h, PURPLE, LEADERBOARD_HEADER)
+    body += placed_icon("podium", WHITE, 30, LEADERBOARD_HEADER / 2, 26)
+    top, pitch, rows = LEADERBOARD_ROWS
+    for i in range(1, rows):
+        y = top + i * pitch
+        body += rect(18, y - 0.5, w - 36, 1, 0, rgb((0, 0, 0), 0.07))
+    return svg(w, h, body)
+
+
+# A short notice over the game (where a shared picture went): a dark rounded band; its words are
+# the game's labels.
+def notice():
+    w, h = 300, 64
+    return svg(w, h, rect(0, 0, w, h, 16, rgb(INK, 0.94)))
+
+
 def dialog_game_over():
     w, h = 280, 240
     body = panel_base(w, h, INK, 60)
@@ -601,6 +630,8 @@ def images():
         "dialog_quit": dialog_quit,
         "dialog_game_over": dialog_game_over,
         "dialog_win": dialog_win,
+        "leaderboard_panel": leaderboard_panel,
+        "notice": notice,
     }
     for name, entry in BUTTONS.items():
         table[name] = (lambda s: lambda: pill_button(s["colour"], s["text"], s["size"], s.get("icon")))(entry)

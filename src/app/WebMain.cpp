@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/WebPageServices.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/WebNativeSide.h"
 #include "engine/base/Log.h"
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
         [](const std::string& line) { numora_js_console(line.c_str()); },
         [](const std::string& json) { return numora_js_hook(json.c_str()) != 0; }});
     numora::MessageBridge::shared().setReceiver(gNativeSide.get());
+    numora::installPageServices(*gNativeSide);
 
     gApp = numora::NumoraApplication::nativeStart();
     numora_js_mount_storage(kDataDir);

@@ -43,6 +43,7 @@
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/FolderLock.h"
+#include "engine/storage/SettingsStore.h"
 #include "screens/NumoraApplication.h"
 
 #ifndef NUMORA_BUILD_ASSETS_DIR
@@ -54,6 +55,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kVersion = NUMORA_VERSION;
+// Stored setting: the window was full screen when the player last left it.
+constexpr const char* kFullscreenKey = "window_fullscreen";
 
 // Every asset folder holds the font; a folder without it is not one.
 constexpr const char* kAssetMarker = "Helvetica_Neue_Bold.fnt";
@@ -301,6 +304,8 @@ int runInWindow(const numora::Options& options, Players players,
     engine::SdlPlatform platform;
     // Escape on the menu closes the window (the desktop side decides, as the phone's would).
     nativeSide.setQuitHandler([&platform] { platform.quit(); });
+    nativeSide.setClipboard([](const std::string& text) { return engine::SdlPlatform::setClipboardText(text); });
+    nativeSide.setUrlOpener([](const std::string& url) { return engine::SdlPlatform::openUrl(url); });
     engine::SdlPlatform::Options windowOptions;
     windowOptions.windowWidth = options.windowWidth;
     windowOptions.windowHeight = options.windowHeight;
@@ -309,6 +314,16 @@ int runInWindow(const numora::Options& options, Players players,
     windowOptions.noDisplayHint = "use --headless to run without one";
     if (options.framesGiven) windowOptions.frameLimit = options.frames;
     if (replay) windowOptions.frameLimit = static_cast<long>(replay->endFrame);
+    // Full screen (F11, Alt+Enter) is kept for the next start; a scripted run or a replay keeps
+    // the window it was asked for.
+    auto& settings = engine::SettingsStore::shared();
+    if (!players.script && !replay) {
+        windowOptions.fullscreen = settings.getBoolForKey(kFullscreenKey, false);
+        windowOptions.fullscreenChanged = [&settings](bool on) {
+            settings.setBoolForKey(kFullscreenKey, on);
+            settings.flush();
+        };
+    }
     bool started = false;
     uint64_t lastFrame = 0;  // the platform resets the director as the window closes
     windowOptions.afterFrame = [&](long) {
@@ -331,6 +346,7 @@ int runInWindow(const numora::Options& options, Players players,
         recorder->detach();  // the native side and the sound tap end with this function
     }
     nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
+    nativeSide.setClipboard(nullptr);
     engine::Director::shared().reset();
     ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(lastFrame));
     numora::MessageBridge::shared().setReceiver(nullptr);

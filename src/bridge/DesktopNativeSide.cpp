@@ -1,12 +1,16 @@
 #include "bridge/DesktopNativeSide.h"
 
+#include <ctime>
 #include <utility>
 
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "bridge/LeaderboardOverlay.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/NativeEntryPoint.h"
+#include "bridge/NoticeNode.h"
+#include "bridge/PictureExport.h"
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
@@ -92,26 +96,99 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
         return params.isObject() && params[key].isString() ? params[key].asString() : std::string();
     };
     if (name == "openUrlReceiver") {
-        ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", text("url").c_str());
+        const std::string url = text("url");
+        if (!urlOpener_) {
+            ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", url.c_str());
+        } else if (!isWebLink(url)) {
+            ENGINE_WARN(kTag, "rate: not opening %s: only web links are opened", url.c_str());
+        } else if (urlOpener_(url)) {
+            ENGINE_LOG(kTag, "rate: opened the store page %s", url.c_str());
+        } else {
+            ENGINE_WARN(kTag, "rate: could not open the store page %s", url.c_str());
+        }
     } else if (name == "submitScoreReceiver") {
-        if (params.isObject() && params["leaderboard"].isInt() && params["score"].isIntegral())
-            leaderboard_.submit(params["leaderboard"].asInt(), params["score"].asInt64());
+        if (params.isObject() && params["leaderboard"].isInt() && params["score"].isInt64()) {
+            const int board = params["leaderboard"].asInt();
+            const long long score = params["score"].asInt64();
+            leaderboard_.submit(board, score);
+            const std::vector<long long> kept = leaderboard_.entries(board);
+            if (!kept.empty())
+                history_.record(board, score,
+                                kept.size() >= LocalLeaderboard::kKept ? kept.back() : kept.back() - 1);
+        }
     } else if (name == "openLeaderboardReceiver") {
         const int board =
             params.isObject() && params["leaderboard"].isInt() ? params["leaderboard"].asInt() : -1;
-        const std::string text = leaderboard_.describe(board);
-        if (leaderboardPrinter_) {
-            leaderboardPrinter_(text);
-        } else {
-            std::fputs(text.c_str(), stdout);
-            std::fflush(stdout);
-        }
+        if (leaderboardPrinter_) leaderboardPrinter_(leaderboard_.describe(board));
+        LeaderboardTable table = leaderboardProvider_ ? leaderboardProvider_(board) : localTable(board);
+        ENGINE_LOG(kTag, "leaderboard %d shown: %zu entries", board, table.rows.size());
+        LeaderboardOverlay::show(table, nullptr);
     } else if (name == "shareReceiver") {
         const std::string picture =
             engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
         ENGINE_LOG(kTag, "share \"%s\": %s | picture %s (%s)", text("title").c_str(), text("message").c_str(),
                    picture.c_str(), engine::FileUtils::shared().isFileExist(picture) ? "present" : "missing");
+        if (shareHandler_) {
+            shareHandler_(text("title"), text("message"), picture);
+        } else {
+            shareToPicturesFolder(text("message"), picture);
+        }
     }
+}
+
+bool DesktopNativeSide::isWebLink(const std::string& url) {
+    // The opener is a program of the desktop's: a link it reads as an option, a file or another
+    // scheme must never reach it.
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
+    if (url.size() > 2048) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+std::vector<std::string> DesktopNativeSide::shareToPicturesFolder(const std::string& message,
+                                                                  const std::string& picture) {
+    // Nothing leaves the computer: the picture goes to the player's own folder and the words to
+    // the clipboard, for the player to post where they like.
+    const std::string folder = picturesFolder_.empty() ? PictureExport::picturesFolder() : picturesFolder_;
+    const PictureExport::Result saved = PictureExport::save(picture, folder, std::time(nullptr));
+    const bool copied = clipboard_ && clipboard_(message);
+    std::vector<std::string> lines;
+    if (saved.saved) {
+        ENGINE_LOG(kTag, "share: picture saved as %s%s", saved.path.c_str(),
+                   copied ? ", text on the clipboard" : "");
+        lines.push_back("Picture saved in " + PictureExport::shownPath(folder));
+    } else {
+        ENGINE_WARN(kTag, "cannot save the shared picture in %s: %s", folder.c_str(), saved.problem.c_str());
+        lines.push_back("The picture could not be saved:");
+        lines.push_back(saved.problem);
+    }
+    if (copied && lines.size() < 2) lines.push_back("The text is on the clipboard");
+    NoticeNode::show(lines);
+    return lines;
+}
+
+LeaderboardTable DesktopNativeSide::localTable(int board) {
+    LeaderboardTable table;
+    table.note = localNote_;
+    if (board != 0 && board != 1) {
+        table.title = "Leaderboard";
+        table.emptyMessage = "There is no leaderboard " + std::to_string(board) + ".";
+        return table;
+    }
+    table.title = board == 0 ? "Best scores" : "Highest numbers";
+    table.emptyMessage = "No games yet.\nFinish one to see it here.";
+    const std::vector<long long> entries = leaderboard_.entries(board);
+    const LeaderboardHistory::Dated dated = history_.date(board, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        LeaderboardTable::Row row;
+        row.rank = static_cast<int>(i) + 1;
+        row.value = std::to_string(entries[i]);
+        row.date = dated.dates[i];
+        row.marked = dated.latest == static_cast<int>(i);
+        table.rows.push_back(row);
+    }
+    return table;
 }
 
 void DesktopNativeSide::writeLogLine(const std::string& json) {

@@ -8,6 +8,8 @@
 
 #include <json/value.h>
 
+#include "bridge/LeaderboardHistory.h"
+#include "bridge/LeaderboardTable.h"
 #include "bridge/LocalLeaderboard.h"
 #include "bridge/MessageReceiver.h"
 
@@ -21,12 +23,14 @@ namespace numora {
 //   "getFriendsScoreAndNamesReceiver" -> {"leaderboard":L,"friends":[]} (no game network, no friends)
 // each under the callback name the request carries. Like the phone, it never answers from inside
 // the send: replies wait until pump(), which the app calls once per frame on the main thread.
-// It never opens links or runs commands, and a share request writes nothing: the picture the
-// request means is the one the game already saved at "<data folder>exports/nmr_screenshot.png".
+// A share request means the picture the game already saved at
+// "<data folder>exports/nmr_screenshot.png".
 //
 // The scores the game submits ("submitScoreReceiver") go to a local leaderboard in the data folder
-// (LocalLeaderboard), and the leaderboard the game opens ("openLeaderboardReceiver") is printed
-// on the terminal.
+// (LocalLeaderboard, with the date of each game in LeaderboardHistory), and the leaderboard the
+// game opens ("openLeaderboardReceiver") is shown over the game (LeaderboardOverlay): the game
+// goes to the background until the player closes it, as when the phone's game network shows its
+// board.
 //
 // The back key ("backButtonReceiver") does what a desktop player expects: on the main menu it
 // closes the program (through the quit handler), anywhere else it only logs. Like the phone's
@@ -66,6 +70,41 @@ class DesktopNativeSide : public MessageReceiver {
         leaderboardPrinter_ = std::move(printer);
     }
     LocalLeaderboard& leaderboard() { return leaderboard_; }
+    LeaderboardHistory& leaderboardHistory() { return history_; }
+    // What the leaderboard screen shows for a board (default: this computer's boards, localTable).
+    // A world board's client sets its own and falls back on localTable with a note.
+    void setLeaderboardProvider(std::function<LeaderboardTable(int board)> provider) {
+        leaderboardProvider_ = std::move(provider);
+    }
+    // This computer's best ten of a board, dated, the latest game marked.
+    LeaderboardTable localTable(int board);
+    // [SECTION] Links
+    // The menu's rate button ("openUrlReceiver") opens its web link with the desktop's own opener
+    // (null, as offscreen: only a debug line). Only http and https links are handed over; a
+    // failure is one warning line and the game goes on.
+    void setUrlOpener(std::function<bool(const std::string& url)> opener) { urlOpener_ = std::move(opener); }
+    static bool isWebLink(const std::string& url);
+
+    // [SECTION] Share
+    // A share ("shareReceiver") copies the game's picture into the player's pictures folder
+    // (PictureExport), puts the message on the clipboard and says where in a notice over the game
+    // (NoticeNode). The clipboard is the platform's (null: none, as offscreen).
+    void setClipboard(std::function<bool(const std::string& text)> clipboard) {
+        clipboard_ = std::move(clipboard);
+    }
+    // Where the copies go (default: PictureExport::picturesFolder() at the time of the share).
+    void setPicturesFolder(std::string folder) { picturesFolder_ = std::move(folder); }
+    // Replaces the desktop's share (the page hands it to the browser). Null: the desktop's own.
+    void setShareHandler(
+        std::function<void(const std::string& title, const std::string& message, const std::string& picture)>
+            handler) {
+        shareHandler_ = std::move(handler);
+    }
+    // The desktop's share of the picture at `picture`; the lines of the notice it showed.
+    std::vector<std::string> shareToPicturesFolder(const std::string& message, const std::string& picture);
+
+    // Where the boards are kept, as the note under them says ("on this computer").
+    void setLocalNote(std::string note) { localNote_ = std::move(note); }
     // Sees every message as it arrives (recordings and replays fingerprint them). Null: nobody.
     void setMessageObserver(std::function<void(const std::string&)> observer) {
         messageObserver_ = std::move(observer);
@@ -87,6 +126,13 @@ class DesktopNativeSide : public MessageReceiver {
     std::function<void()> quitHandler_;
     std::function<void(const std::string&)> leaderboardPrinter_;
     LocalLeaderboard leaderboard_;
+    LeaderboardHistory history_;
+    std::function<LeaderboardTable(int)> leaderboardProvider_;
+    std::string localNote_ = "Your games on this computer";
+    std::function<bool(const std::string&)> clipboard_;
+    std::function<bool(const std::string&)> urlOpener_;
+    std::string picturesFolder_;
+    std::function<void(const std::string&, const std::string&, const std::string&)> shareHandler_;
     std::function<void(const std::string&)> messageObserver_;
     bool menuShown_ = false;
     bool tutorialShownAtMenu_ = false;

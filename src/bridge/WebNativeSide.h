@@ -34,6 +34,9 @@ class WebNativeSide : public MessageReceiver {
     // frame loop calls it once a frame.
     std::size_t pump() { return fallback_.pump(); }
     std::size_t pendingReplies() const { return fallback_.pendingReplies(); }
+    // The desktop's answers, used for the messages no hook took (the page sets its own share and
+    // link opener on it; its leaderboard is drawn over the game as on the desktop).
+    DesktopNativeSide& fallback() { return fallback_; }
 
   private:
     Page page_;

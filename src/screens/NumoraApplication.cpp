@@ -8,6 +8,7 @@
 #include "engine/scene/BitmapFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScreenFit.h"
 #include "engine/scene/View.h"
 #include "screens/GameLayer.h"
 
@@ -60,10 +61,13 @@ void loadPictures() {
 
 }  // namespace
 
-void NumoraApplication::applicationWillOpenWindow(int pixelWidth, int /*pixelHeight*/) {
-    // The design is as wide as the window (fixed width): its pixels per point are known now.
-    engine::TextureCache::shared().prefetch(allPictures(), kContentScale,
-                                            static_cast<float>(pixelWidth) / kDesignWidth);
+void NumoraApplication::applicationWillOpenWindow(int pixelWidth, int pixelHeight) {
+    // The window's shape places the design on it: its pixels per point are known now.
+    const engine::Size frame(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
+    const engine::Size design(kDesignWidth, kDesignHeight);
+    const engine::ScreenFit fit =
+        engine::ScreenFit::place(frame, engine::ScreenFit::visibleSizeFor(frame, design));
+    engine::TextureCache::shared().prefetch(allPictures(), kContentScale, fit.pixelsPerPoint);
 }
 
 std::unique_ptr<NumoraApplication> NumoraApplication::nativeStart() {
@@ -90,6 +94,9 @@ bool NumoraApplication::applicationDidFinishLaunching() {
     director.setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::FIXED_WIDTH);
     director.setContentScaleFactor(kContentScale);
     director.setAnimationInterval(1.0 / 60.0);
+    // A window of another shape than the game's shows it centred, the bands beside it in the
+    // background's own colours (GameLayer's gradient).
+    director.setBandColors(engine::Color4B(215, 215, 215, 255), engine::Color4B(247, 247, 247, 255));
     loadPictures();
     director.runWithScene(GameLayer::createScene());
     return true;

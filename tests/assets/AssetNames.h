@@ -43,6 +43,10 @@ inline const std::vector<std::string>& imageFiles() {
         "dialog_win.png",
         "button_share.png",
         "button_get12.png",
+        // the desktop's and the page's own screens over the game
+        "leaderboard_panel.png",
+        "button_close.png",
+        "notice.png",
     };
     return files;
 }

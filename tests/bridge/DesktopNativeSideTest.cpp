@@ -1,3 +1,4 @@
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -240,6 +241,8 @@ TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered)
     std::string printed;
     desktop.setLeaderboardPrinter([&printed](const std::string& text) { printed += text; });
     const std::string picture = engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";
+    const std::string pictures = engine::FileUtils::shared().getWritablePath() + "pictures/";
+    desktop.setPicturesFolder(pictures);
 
     helper.openUrl("https://example.com/store");
     helper.openLeaderboard(1);
@@ -251,13 +254,61 @@ TEST_F(DesktopNativeSideTest, RateLeaderboardAndShareAreLoggedAndLeftUnanswered)
 
     EXPECT_EQ(desktop.pendingReplies(), 0u);
     EXPECT_EQ(desktop.pump(), 0u);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "rate: the store page https://example.com/store (not opened on the desktop)");
-    EXPECT_EQ(lines[1],
+    EXPECT_EQ(lines[1], "leaderboard 1 shown: 0 entries");
+    EXPECT_EQ(lines[2],
               "share \"Numora\": I got to 9!\nhttps://example.com | picture " + picture + " (missing)");
-    EXPECT_EQ(lines[2], "share \"Numora\": again | picture " + picture + " (present)");
+    EXPECT_EQ(lines[3],
+              "cannot save the shared picture in " + pictures + ": there is no picture of the game yet");
+    EXPECT_EQ(lines[4], "share \"Numora\": again | picture " + picture + " (present)");
+    EXPECT_EQ(lines[5].rfind("share: picture saved as " + pictures + "Numora ", 0), 0u) << lines[5];
     // The leaderboard is shown on the terminal, empty before any game ended.
     EXPECT_EQ(printed, "Numora, best highest numbers on this computer:\n  (none yet: finish a game)\n");
+}
+
+// Each game's date is kept beside the boards; entries from before (a file without dates) show
+// none, and the latest game is the marked row wherever it ranks.
+TEST_F(DesktopNativeSideTest, TheBoardsTableDatesEachGameAndMarksTheLatest) {
+    std::ofstream(numora::LocalLeaderboard::filePath()) << "{\"0\":[900,300],\"1\":[8]}\n";
+    DesktopNativeSide side;
+    MessageBridge::shared().setReceiver(&side);
+    std::time_t now = 1798192800;  // 2026-12-25 10:00 UTC
+    side.leaderboardHistory().setClock([&now] { return now; });
+    helper.submitScore(500, 0, 0);
+    now += 86400 * 2;
+    helper.submitScore(300, 0, 0);  // ties the old 300: it stands after it
+    const numora::LeaderboardTable table = side.localTable(0);
+    EXPECT_EQ(table.title, "Best scores");
+    ASSERT_EQ(table.rows.size(), 4u);
+    std::vector<std::string> values, dates;
+    std::vector<bool> marked;
+    for (const auto& row : table.rows) {
+        values.push_back(row.value);
+        dates.push_back(row.date.empty() ? "-" : "dated");
+        marked.push_back(row.marked);
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"900", "500", "300", "300"}));
+    EXPECT_EQ(table.rows[0].date, "");
+    EXPECT_EQ(table.rows[1].date.size(), 10u);
+    EXPECT_EQ(table.rows[1].date.substr(0, 8), "2026-12-");
+    EXPECT_EQ(marked, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(table.rows[3].rank, 4);
+    // A later start reads the dates back; a damaged dates file costs the dates, not the scores.
+    DesktopNativeSide later;
+    EXPECT_TRUE(later.localTable(0).rows[3].marked);
+    // Cut short, and nested past the reader's limit (where it throws): both cost the dates only.
+    for (const std::string& text : {std::string("{\"0\": [{\"value\": "),
+                                    "{\"0\":" + std::string(3000, '[') + std::string(3000, ']') + "}"}) {
+        std::ofstream(numora::LeaderboardHistory::filePath()) << text;
+        DesktopNativeSide damaged;
+        const numora::LeaderboardTable plain = damaged.localTable(0);
+        ASSERT_EQ(plain.rows.size(), 4u);
+        for (const auto& row : plain.rows) EXPECT_TRUE(row.date.empty() && !row.marked);
+    }
+    DesktopNativeSide damaged;
+    EXPECT_EQ(damaged.localTable(1).rows.size(), 1u);
+    EXPECT_FALSE(damaged.localTable(1).emptyMessage.empty());
 }
 
 TEST_F(DesktopNativeSideTest, SubmittedScoresAreKeptBestFirstAndShownWhenALeaderboardOpens) {
@@ -289,6 +340,38 @@ TEST_F(DesktopNativeSideTest, SubmittedScoresAreKeptBestFirstAndShownWhenALeader
     EXPECT_TRUE(third.leaderboard().submit(0, 42));
     DesktopNativeSide fourth;
     EXPECT_EQ(fourth.leaderboard().entries(0), (std::vector<long long>{42}));
+}
+
+}  // namespace
+
+namespace {
+
+// The rate button's link goes to the desktop's opener; only web links reach it, and a failing
+// opener is one warning line.
+TEST_F(DesktopNativeSideTest, TheRateLinkGoesToTheOpenerOnlyAsAWebLinkAndAFailureIsOneLine) {
+    std::vector<std::string> opened;
+    bool works = true;
+    desktop.setUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return works;
+    });
+    std::vector<std::string> warnings;
+    engine::Log::setSink([&](const std::string& tag, const std::string& message) {
+        if (tag == "bridge" && message.rfind("rate:", 0) == 0 && message.rfind("rate: opened", 0) != 0)
+            warnings.push_back(message);
+    });
+    helper.openUrl("https://example.com/store?id=1");
+    for (const char* bad :
+         {"file:///etc/passwd", "--help", "javascript:alert(1)", "https://a b", "https://x\n-y"})
+        helper.openUrl(bad);
+    works = false;
+    helper.openUrl("http://example.com/down");
+    engine::Log::setSink(nullptr);
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.com/store?id=1", "http://example.com/down"}));
+    ASSERT_EQ(warnings.size(), 6u);
+    EXPECT_EQ(warnings.back(), "rate: could not open the store page http://example.com/down");
+    EXPECT_EQ(desktop.pendingReplies(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # The program plays a scripted input file, offscreen or (with XVFB_RUN set) in its window under
-# Xvfb: it wins on a prepared board, shares the victory and writes the pictures the script asks for.
+# Xvfb: it wins on a prepared board, shares the victory (a copy in the pictures folder) and writes
+# the pictures the script asks for.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/win.txt" "
@@ -22,8 +23,10 @@ if(XVFB_RUN)
 else()
   set(launch "${PROGRAM}" --headless)
 endif()
+# The share's copy goes to a pictures folder of the test's own, never the player's.
 execute_process(
-  COMMAND ${launch} --seed 3 --data-dir "${WORK}/data/" --script "${WORK}/win.txt"
+  COMMAND "${CMAKE_COMMAND}" -E env "XDG_PICTURES_DIR=${WORK}/pictures"
+          ${launch} --seed 3 --data-dir "${WORK}/data/" --script "${WORK}/win.txt"
           --bridge-log "${WORK}/bridge.jsonl"
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -44,6 +47,18 @@ endif()
 file(SIZE "${WORK}/data/exports/nmr_screenshot.png" shot)
 if(shot LESS 1000)
   message(FATAL_ERROR "the victory screenshot was not taken")
+endif()
+
+# The share copied the fixed-path picture, byte for byte, into the pictures folder's Numora/.
+file(GLOB copies "${WORK}/pictures/Numora/Numora *.png")
+list(LENGTH copies copied)
+if(NOT copied EQUAL 1)
+  message(FATAL_ERROR "the share should leave one picture in ${WORK}/pictures/Numora, found: ${copies}")
+endif()
+file(SHA256 "${copies}" copy_sum)
+file(SHA256 "${WORK}/data/exports/nmr_screenshot.png" shot_sum)
+if(NOT copy_sum STREQUAL shot_sum)
+  message(FATAL_ERROR "the shared copy ${copies} differs from the game's picture")
 endif()
 
 if(XVFB_RUN)

@@ -93,9 +93,20 @@ class Run:
         with open(os.path.join(self.out_dir, name + ".png"), "wb") as f:
             f.write(png)
         canvas = self.canvas()
-        self.screen = Screen(Picture(png), canvas["left"], canvas["shownWidth"])
+        left, width = column_of(canvas)
+        self.screen = Screen(Picture(png), left, width)
         self.screen.run = self
         return self.screen
+
+
+def column_of(canvas):
+    """Where the game is on the canvas: all of it, or a centred 2:3 column of its height when the
+    canvas is wider (the engine's one placement rule)."""
+    width, height = canvas["shownWidth"], canvas["shownHeight"]
+    if width * 480 > height * 320:
+        column = height * 320 / 480
+        return canvas["left"] + (width - column) / 2, column
+    return canvas["left"], width
 
 
 # [SECTION] Steps
@@ -475,12 +486,13 @@ def image_gone(image):
     return check
 
 
-def page_background_left_of_canvas(screen):
+def background_beside_the_column(screen):
     if screen.left < 10:
-        raise StepFailed(f"the canvas starts at x={screen.left}: no margin in a wide window")
-    colour = screen.picture.pixel(screen.left / 2, screen.picture.height / 2)
-    if not near(colour, (215, 215, 215), 3):
-        raise StepFailed(f"the page beside the canvas is {colour}, wanted its grey")
+        raise StepFailed(f"the game starts at x={screen.left}: no side in a wide window")
+    for y in (0.1, 0.5, 0.8):
+        colour = screen.picture.pixel(screen.left / 2, screen.picture.height * y)
+        if not is_background(colour):
+            raise StepFailed(f"beside the game the page is {colour}, wanted the background's grey")
 
 
 # [SECTION] The table
@@ -560,9 +572,9 @@ def game_steps(visible_height):
         ("a wide window", window_size, dict(width=1280, height=720)),
         ("reload in the wide window", reload_page, {}),
         ("the game starts in the wide window", first_frame, {}),
-        ("a wide window gets a 2:3 column of its height", canvas_fills, dict(width=480, height=720)),
-        ("the wide page shows the game in the column", screenshot, dict(
-            name="wide-window", checks=[page_background_left_of_canvas,
+        ("the canvas fills the wide window", canvas_fills, dict(width=1280, height=720)),
+        ("the wide page shows the game in a centred 2:3 column", screenshot, dict(
+            name="wide-window", checks=[background_beside_the_column,
                                         image_drawn("numora.png", at_least=0.15)])),
         *damaged_storage_steps(),
         ("no uncaught exception on the page", no_page_errors, {}),

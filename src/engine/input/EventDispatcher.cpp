@@ -209,6 +209,20 @@ void EventDispatcher::dispatchTouch(Node* scene, const QueuedEvent& e) {
     }
 }
 
+void EventDispatcher::cancelActiveTouches() {
+    std::map<int, ActiveTouch> active;
+    active.swap(active_);
+    ++dispatching_;
+    for (auto& [id, touch] : active) {
+        for (auto& listener : touch.claimedBy) {
+            if (!listener->removed_ && listener->enabled_ && listener->onTouchCancelled)
+                listener->onTouchCancelled(touch.touch.get());
+        }
+    }
+    --dispatching_;
+    purgeRemoved();
+}
+
 void EventDispatcher::dispatchKey(Node* scene, KeyCode key) {
     std::vector<RefPtr<KeyboardListener>> listeners;
     for (KeyboardListener* l : keyListeners_) {

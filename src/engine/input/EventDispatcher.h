@@ -36,6 +36,9 @@ class EventDispatcher {
 
     // Delivers everything queued so far, against the given scene.
     void dispatchQueued(Node* scene);
+    // Every touch in progress is cancelled for the listeners that hold it (the scene they were
+    // on is covered); later events of those fingers reach nobody until they go down again.
+    void cancelActiveTouches();
 
     // Sees every event as it is delivered, whoever queued it (recordings of a run). A key event
     // has `isKey` set and only `key` filled in. Null: nobody watches.

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Geometry.h"
+
 namespace engine {
 
 class DrawList;
@@ -26,11 +28,18 @@ class RenderTarget {
     // director sets it (it alone knows the design size) whenever the design or the output changes.
     virtual float pixelsPerPoint() const { return pixelsPerPoint_; }
     virtual void setPixelsPerPoint(float pixelsPerPoint) { pixelsPerPoint_ = pixelsPerPoint; }
-    // Output width in pixels; 0 when the target cannot tell (the view's frame is used then).
+    // Output width and height in pixels; 0 when the target cannot tell (the view's frame is used then).
     virtual int outputPixelWidth() const { return 0; }
+    virtual int outputPixelHeight() const { return 0; }
+    // How far the picture's bottom-left corner lies right of and above the output's, in pixels (a
+    // window wider than the game's shape shows it in a centred column). The director sets it with
+    // the pixels per point.
+    Vec2 outputOffset() const { return outputOffset_; }
+    void setOutputOffset(Vec2 offset) { outputOffset_ = offset; }
 
   private:
     float pixelsPerPoint_ = 1.0f;
+    Vec2 outputOffset_;
 };
 
 }  // namespace engine

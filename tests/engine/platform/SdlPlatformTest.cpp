@@ -293,3 +293,132 @@ TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window takes any shape: resized to a landscape 800 x 600 it shows the picture it was laid
+// out for in a centred column, with the bands beside it, and a click lands where a thing is drawn.
+TEST_F(SdlPlatformTest, AResizedWindowShowsTheGameCentredAndClicksLandWhereItIsDrawn) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    DemoApp app(dir.path());
+    SdlPlatform platform;
+    SdlPlatform::Options options;
+    options.sound = false;
+    options.frameLimit = 400;
+    bool captured = false;
+    Image picture;
+    int windowW = 0, windowH = 0, minW = 0, minH = 0;
+    Uint32 flags = 0;
+    std::vector<ui::TouchEventType> events;
+    const std::string shot = dir.path() + "resized.png";
+    options.afterFrame = [&](long frame) {
+        SDL_Window* window = SDL_GetWindowFromID(1);
+        if (frame == 2) {
+            Director::shared().setBandColors(Color4B(0, 0, 255, 255), Color4B(0, 0, 255, 255));
+            flags = SDL_GetWindowFlags(window);
+            SDL_GetWindowMinimumSize(window, &minW, &minH);
+            SDL_SetWindowSize(window, 800, 600);
+        }
+        if (frame == 20) SDL_GetWindowSize(window, &windowW, &windowH);
+        // The button is at the middle of the picture, which is the middle of the window.
+        if (frame == 22) pushMouse(SDL_MOUSEBUTTONDOWN, 400, 300);
+        if (frame == 24) pushMouse(SDL_MOUSEBUTTONUP, 400, 300);
+        // A click in the band left of the picture reaches nothing.
+        if (frame == 26) pushMouse(SDL_MOUSEBUTTONDOWN, 20, 300);
+        if (frame == 28) pushMouse(SDL_MOUSEBUTTONUP, 20, 300);
+        if (frame == 30)
+            Director::shared().captureScreen(shot, [&](bool ok, const std::string&) { captured = ok; });
+        if (frame == 40) {
+            events = app.events;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    EXPECT_EQ(platform.run(app, options), 0);
+    EXPECT_NE(flags & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_EQ(minW, SdlPlatform::kMinimumWidth);
+    EXPECT_EQ(minH, SdlPlatform::kMinimumHeight);
+    ASSERT_EQ(windowW, 800) << "the window was not resized";
+    ASSERT_EQ(windowH, 600);
+    using T = ui::TouchEventType;
+    EXPECT_EQ(events, (std::vector<T>{T::BEGAN, T::ENDED}));
+    ASSERT_TRUE(captured);
+    ASSERT_TRUE(ImageCodec::shared().decode(shot, picture));
+    ASSERT_EQ(picture.width, 800);
+    ASSERT_EQ(picture.height, 600);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * picture.channels];
+        return Color4B(p[0], p[1], p[2], 255);
+    };
+    // 405 x 720 laid out 320 x 568.9 points; in 600 pixels of height that is 337 pixels across.
+    const int column = static_cast<int>(320.0f * 600.0f / (320.0f * 720.0f / 405.0f));
+    const int left = (800 - column) / 2;
+    EXPECT_EQ(at(5, 300), Color4B(0, 0, 255, 255));
+    EXPECT_EQ(at(795, 300), Color4B(0, 0, 255, 255));
+    EXPECT_EQ(at(left - 3, 590), Color4B(0, 0, 255, 255));
+    // Inside the column: the demo's own gradient, never the band's blue.
+    EXPECT_NE(at(left + 5, 590), Color4B(0, 0, 255, 255));
+    EXPECT_NE(at(800 - left - 5, 10), Color4B(0, 0, 255, 255));
+}
+
+}  // namespace
+
+namespace {
+
+void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+// F11 and Alt+Enter switch full screen and say so (the program keeps the choice); the picture
+// follows the screen's size.
+TEST_F(SdlPlatformTest, FElevenAndAltEnterSwitchFullScreenAndTheGameFillsTheScreen) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    DemoApp app(dir.path());
+    SdlPlatform platform;
+    SdlPlatform::Options options;
+    options.sound = false;
+    options.frameLimit = 400;
+    std::vector<bool> changes;
+    options.fullscreenChanged = [&](bool on) { changes.push_back(on); };
+    int fullW = 0, fullH = 0;
+    Uint32 backFlags = ~0u;
+    float fullScale = 0;
+    SDL_DisplayMode mode{};
+    options.afterFrame = [&](long frame) {
+        SDL_Window* window = SDL_GetWindowFromID(1);
+        if (frame == 2) {
+            SDL_GetDesktopDisplayMode(0, &mode);
+            pushKey(SDL_KEYDOWN, SDLK_F11);
+        }
+        if (frame == 3) pushKey(SDL_KEYUP, SDLK_F11);
+        if (frame == 20) {
+            SDL_GetWindowSize(window, &fullW, &fullH);
+            fullScale = Director::shared().getPointToPixelScale();
+            pushKey(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+        }
+        if (frame == 21) pushKey(SDL_KEYUP, SDLK_RETURN, KMOD_LALT);
+        if (frame == 40) {
+            backFlags = SDL_GetWindowFlags(window);
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    EXPECT_EQ(platform.run(app, options), 0);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    ASSERT_GT(mode.w, 0);
+    EXPECT_EQ(fullW, mode.w);
+    EXPECT_EQ(fullH, mode.h);
+    // The screen's height over the picture's (405 x 720 laid out as 320 x 568.9 points).
+    EXPECT_NEAR(fullScale, std::min(mode.w / 320.0f, mode.h / (320.0f * 720.0f / 405.0f)), 1e-3);
+    // Back in a window (its old size is the window manager's to give back).
+    EXPECT_EQ(backFlags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP), 0u);
+}
+
+}  // namespace

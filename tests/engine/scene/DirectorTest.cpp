@@ -40,7 +40,8 @@ TEST_F(DirectorTest, VisibleSizeFollowsTheWindowShapeWithFixedWidth) {
     const Case cases[] = {
         {640, 960, 480.0f, false},        // 2:3: exactly the design size, not narrow
         {1080, 1920, 568.888916f, true},  // 9:16
-        {768, 1024, 426.666656f, false},  // 3:4
+        {768, 1024, 480.0f, false},       // 3:4, wider than the design: its height, in a column
+        {800, 600, 480.0f, false},        // landscape: the same
         {320, 480, 480.0f, false},       {640, 1136, 568.0f, true},
     };
     director.setDesignResolutionSize(320, 480, ResolutionPolicy::FIXED_WIDTH);

@@ -74,8 +74,9 @@ Color4B OffscreenPlatform::readPixel(int x, int y) const {
 
 Color4B OffscreenPlatform::readPixelAtPoint(Vec2 point) const {
     float s = target_ ? target_->pixelsPerPoint() : 1.0f;
-    int x = static_cast<int>(std::floor(point.x * s));
-    int y = static_cast<int>(std::floor(height_ - point.y * s));
+    const Vec2 offset = target_ ? target_->outputOffset() : Vec2();
+    int x = static_cast<int>(std::floor(offset.x + point.x * s));
+    int y = static_cast<int>(std::floor(height_ - offset.y - point.y * s));
     return readPixel(x, y);
 }
 

@@ -96,12 +96,22 @@ bool SdlPlatform::open(const Options& options) {
 
     int w = options.windowWidth > 0 ? options.windowWidth : kDefaultWidth;
     int h = options.windowHeight > 0 ? options.windowHeight : kDefaultHeight;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifndef __EMSCRIPTEN__
+    // Any shape the player gives it (the picture keeps its own, centred); in the browser the page
+    // sizes the canvas, and a resizable window would have SDL size it too.
+    flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#endif
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
         std::fprintf(stderr, "numora: cannot open a window (%s)\n", SDL_GetError());
         return false;
     }
+#ifndef __EMSCRIPTEN__
+    SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+#endif
     // SDL's software renderer draws into the window's surface, which SDL would show through a
     // GL texture of its own by default: a second copy of every frame, and a GL context's memory,
     // for nothing. Shown directly it is cheaper, unless the user asked otherwise.
@@ -224,6 +234,55 @@ bool SdlPlatform::runFrame() {
     return !(options_.frameLimit > 0 && frame_ >= options_.frameLimit) && !quitRequested_;
 }
 
+void SdlPlatform::setFullscreen(bool on) {
+#ifdef __EMSCRIPTEN__
+    (void)on;  // the browser's own keys and menus own full screen on a page
+#else
+    if (!window_ || on == isFullscreen()) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        ENGINE_WARN(kTag, "cannot switch full screen %s: %s", on ? "on" : "off", SDL_GetError());
+        return;
+    }
+    ENGINE_LOG(kTag, "full screen %s", on ? "on" : "off");
+    outputResized();
+    if (options_.fullscreenChanged) options_.fullscreenChanged(on);
+#endif
+}
+
+bool SdlPlatform::openUrl(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        ENGINE_LOG(kTag, "cannot open %s: %s", url.c_str(), SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlPlatform::setClipboardText(const std::string& text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        ENGINE_WARN(kTag, "cannot put the text on the clipboard: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlPlatform::isFullscreen() const {
+    return window_ &&
+           (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void SdlPlatform::outputResized() {
+    if (!renderer_) return;
+    int pw = 0, ph = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) return;
+    Director& director = Director::shared();
+    // The view keeps the output's size; the game's visible area stays as it was laid out, and the
+    // director fits that picture into the new output.
+    if (View* view = director.getView())
+        view->setFrameSize(Size(static_cast<float>(pw), static_cast<float>(ph)));
+    ENGINE_LOG(kTag, "output %dx%d pixels", pw, ph);
+}
+
 void SdlPlatform::sendToBackground() {
     if (!app_) return;
     // What the host delivered before it hid the game comes first: a release already in SDL's
@@ -242,7 +301,7 @@ bool SdlPlatform::isIdle() const { return inBackground_ || !Director::shared().i
 void SdlPlatform::end() {
     if (!app_) return;
     // Leaving is like the phone sending the app away: the game gets its background hook first.
-    if (!inBackground_) app_->applicationDidEnterBackground();
+    if (!inBackground_ && !Director::shared().getOverlay()) app_->applicationDidEnterBackground();
     target_->waitForCaptures();
     Director::shared().reset();
     if (installedSound_) SoundEngine::install(nullptr);
@@ -254,11 +313,17 @@ void SdlPlatform::end() {
 // [SECTION] Events
 
 Vec2 SdlPlatform::windowToPoints(float x, float y) const {
-    int w = 1, h = 1;
+    // Events come in the window's coordinates; on a high-density screen the output has more
+    // pixels than those, and the picture is placed on the pixels.
+    int w = 1, h = 1, pw = 1, ph = 1;
     SDL_GetWindowSize(window_, &w, &h);
-    Size visible = Director::shared().getVisibleSize();
-    return Vec2(x * visible.width / static_cast<float>(w),
-                visible.height - y * visible.height / static_cast<float>(h));
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) {
+        pw = w;
+        ph = h;
+    }
+    const ScreenFit fit = Director::shared().getScreenFit();
+    return fit.pixelToPoint(Vec2(x * static_cast<float>(pw) / static_cast<float>(w > 0 ? w : 1),
+                                 y * static_cast<float>(ph) / static_cast<float>(h > 0 ? h : 1)));
 }
 
 int SdlPlatform::touchIdForFinger(long long fingerId) {
@@ -282,12 +347,15 @@ void SdlPlatform::enterBackground(Application& app) {
     for (auto& [finger, id] : fingers_) dispatcher.queueTouch(TouchPhase::CANCELLED, id, Vec2());
     mouseDown_ = false;
     fingers_.clear();
+    // Under an overlay the game is in the background already, and comes back when it closes.
+    if (Director::shared().getOverlay()) return;
     app.applicationDidEnterBackground();
 }
 
 void SdlPlatform::enterForeground(Application& app) {
     if (!inBackground_) return;
     inBackground_ = false;
+    if (Director::shared().getOverlay()) return;
     app.applicationWillEnterForeground();
 }
 
@@ -296,6 +364,17 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
     switch (event.type) {
         case SDL_QUIT:
             quitRequested_ = true;
+            break;
+        case SDL_KEYDOWN:
+            // The desktop's full-screen keys: F11, and Alt+Enter. Never the game's: they are not
+            // the back key, and the game hears only released keys.
+            if (!event.key.repeat &&
+                (event.key.keysym.sym == SDLK_F11 ||
+                 ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+                  (event.key.keysym.mod & KMOD_ALT)))) {
+                setFullscreen(!isFullscreen());
+                fullscreenKeyDown_ = event.key.keysym.sym;
+            }
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -306,6 +385,9 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     enterForeground(app);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    outputResized();
                     break;
                 default:
                     break;
@@ -351,6 +433,10 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
         }
         case SDL_KEYUP:
             if (event.key.repeat) break;
+            if (fullscreenKeyDown_ != 0 && event.key.keysym.sym == fullscreenKeyDown_) {
+                fullscreenKeyDown_ = 0;
+                break;
+            }
             switch (event.key.keysym.sym) {
                 case SDLK_ESCAPE:
                 case SDLK_AC_BACK:

@@ -38,6 +38,10 @@ class SdlPlatform {
         std::string noDisplayHint = "run offscreen to play without one";
         // Runs once per frame after the director's frame (scripted runs, demos).
         std::function<void(long frame)> afterFrame;
+        // Open full screen (the desktop's own size); F11 and Alt+Enter switch it, and tell
+        // `fullscreenChanged` so the choice can be kept for the next start.
+        bool fullscreen = false;
+        std::function<void(bool fullscreen)> fullscreenChanged;
     };
 
     SdlPlatform();
@@ -65,6 +69,18 @@ class SdlPlatform {
     // application's background hooks run as for a minimised window. Between begin() and end().
     void sendToBackground();
     void bringToForeground();
+    // Full screen on or off (the window's own size again when off). Between begin() and end().
+    void setFullscreen(bool on);
+    bool isFullscreen() const;
+
+    // Opens a web link with the desktop's own opener (a browser). False when it could not.
+    static bool openUrl(const std::string& url);
+    // The desktop's clipboard holds `text` (for the player to paste). False without a display.
+    static bool setClipboardText(const std::string& text);
+
+    // Smallest window a player can drag it to, in screen coordinates: below it nothing is usable.
+    static constexpr int kMinimumWidth = 240;
+    static constexpr int kMinimumHeight = 360;
 
   private:
     bool open(const Options& options);
@@ -73,6 +89,8 @@ class SdlPlatform {
     void enterBackground(Application& app);
     void enterForeground(Application& app);
     Vec2 windowToPoints(float x, float y) const;
+    // The output changed size (a resize, full screen, another screen's pixel density).
+    void outputResized();
     int touchIdForFinger(long long fingerId);
 
     SDL_Window* window_ = nullptr;
@@ -88,7 +106,8 @@ class SdlPlatform {
     bool inBackground_ = false;
     bool mouseDown_ = false;
     std::map<long long, int> fingers_;
-    int nextFingerId_ = 1;  // 0 is the mouse
+    int nextFingerId_ = 1;       // 0 is the mouse
+    int fullscreenKeyDown_ = 0;  // the key that switched full screen, until it is released
 };
 
 }  // namespace engine

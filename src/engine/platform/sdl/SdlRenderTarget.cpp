@@ -19,9 +19,15 @@ int SdlRenderTarget::outputPixelWidth() const {
     return width;
 }
 
+int SdlRenderTarget::outputPixelHeight() const {
+    int width = 0, height = 0;
+    renderer_.outputSize(width, height);
+    return height;
+}
+
 void SdlRenderTarget::drawFrame(const DrawList& list) {
     drawRequested_ = false;
-    renderer_.draw(list, pixelsPerPoint(), clearColor_);
+    renderer_.draw(list, pixelsPerPoint(), clearColor_, outputOffset());
     ++drawnFrames_;
     // Read back before presenting: after a present the back buffer's content is undefined.
     captures_.frameDrawn([this](Image& rgb) { return renderer_.readPixels(rgb); });

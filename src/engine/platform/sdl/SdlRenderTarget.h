@@ -31,6 +31,7 @@ class SdlRenderTarget : public RenderTarget {
     void finishPendingCaptures() override;
     // The renderer's output width; the director turns it into pixels per point.
     int outputPixelWidth() const override;
+    int outputPixelHeight() const override;
 
     // On demand only: the next stepped frame is drawn even without a capture.
     void drawNextFrame() { drawRequested_ = true; }

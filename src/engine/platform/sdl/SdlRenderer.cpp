@@ -178,12 +178,14 @@ void SdlRenderer::flush(SDL_Texture* texture, int clip, bool opaque) {
     batchQuads_ = 0;
 }
 
-void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clearColor) {
+void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clearColor, Vec2 offset) {
     stats_ = Stats{};
     int width = 0, height = 0;
     outputSize(width, height);
     const float s = pixelsPerPoint;
-    const float h = static_cast<float>(height);
+    // The pixel row of point y = 0, and the column of x = 0.
+    const float h = static_cast<float>(height) - offset.y;
+    const float ox = offset.x;
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     currentClip_ = -1;
@@ -193,8 +195,8 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
     // Clip rectangles to whole pixels, y flipped.
     clips_.clear();
     for (const Rect& r : list.clips) {
-        int x0 = static_cast<int>(std::lround(r.getMinX() * s));
-        int x1 = static_cast<int>(std::lround(r.getMaxX() * s));
+        int x0 = static_cast<int>(std::lround(ox + r.getMinX() * s));
+        int x1 = static_cast<int>(std::lround(ox + r.getMaxX() * s));
         int y0 = static_cast<int>(std::lround(h - r.getMaxY() * s));
         int y1 = static_cast<int>(std::lround(h - r.getMinY() * s));
         clips_.push_back(PixelRect{x0, y0, r.empty() ? 0 : x1 - x0, r.empty() ? 0 : y1 - y0});
@@ -245,7 +247,7 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
         if (quad.texture && !batchTexture) continue;
         SDL_Vertex* v = vertices_ + batchQuads_ * 4;
         for (int i = 0; i < 4; ++i) {
-            v[i].position.x = quad.corners[i].x * s;
+            v[i].position.x = ox + quad.corners[i].x * s;
             v[i].position.y = h - quad.corners[i].y * s;
             v[i].color = SDL_Color{quad.colors[i].r, quad.colors[i].g, quad.colors[i].b, quad.colors[i].a};
             v[i].tex_coord.x = quad.uv[i].x;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Image.h"
@@ -39,8 +40,10 @@ class SdlRenderer {
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     // Clears the output to `clearColor` and draws the list. World points map to output pixels by
-    // `pixelsPerPoint`, with y flipped (points grow upwards, pixels downwards).
-    void draw(const DrawList& list, float pixelsPerPoint, Color4B clearColor = Color4B(0, 0, 0, 255));
+    // `pixelsPerPoint`, with y flipped (points grow upwards, pixels downwards); point (0, 0) lands
+    // `offset` pixels right of and above the output's bottom-left corner.
+    void draw(const DrawList& list, float pixelsPerPoint, Color4B clearColor = Color4B(0, 0, 0, 255),
+              Vec2 offset = Vec2());
     // The output as drawn so far, as opaque RGB rows top to bottom. False on failure.
     bool readPixels(Image& rgb) const;
     // Output size in pixels.

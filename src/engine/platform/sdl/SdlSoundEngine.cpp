@@ -4,6 +4,14 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#define NUMORA_QUIET_AUDIO_OPEN 1
+#endif
 
 #include "engine/base/Log.h"
 #include "engine/platform/sdl/SdlThreads.h"
@@ -17,19 +25,64 @@ constexpr int kFrequency = 44100;
 constexpr int kOutputChannels = 2;
 // Small buffer: about 12 ms at 44.1 kHz, so a tap's sound follows the tap closely.
 constexpr int kBufferFrames = 512;
+
+// The sound libraries below SDL (ALSA above all) print a screenful of their own to stderr when
+// there is no device; the player gets one line of ours instead. Their words stay in the debug
+// log's run (--verbose keeps stderr as it is).
+class QuietStderr {
+  public:
+    QuietStderr() {
+#ifdef NUMORA_QUIET_AUDIO_OPEN
+        if (Log::isEnabled()) return;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+        }
+        if (null >= 0) ::close(null);
+#endif
+    }
+    ~QuietStderr() {
+#ifdef NUMORA_QUIET_AUDIO_OPEN
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+#endif
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+void sayNoSound(const std::string& why) {
+    Log::warnf(kTag, "no sound device (%s): the game plays without sound", why.c_str());
+}
+
 }  // namespace
 
 SdlSoundEngine::SdlSoundEngine(int channels) {
     // Before the mixer's thread and the first sound converter exist.
     prepareSdlForThreads();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        ENGINE_LOG(kTag, "no audio (%s); sound effects are off", SDL_GetError());
-        return;
+    bool opened = false;
+    std::string why;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = SDL_GetError();
+        } else {
+            ownsAudioSubsystem_ = true;
+            opened = Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) == 0;
+            if (!opened) why = Mix_GetError();
+        }
     }
-    ownsAudioSubsystem_ = true;
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
-        ENGINE_LOG(kTag, "cannot open the audio device (%s); sound effects are off", Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!opened) {
+        sayNoSound(why);
+        if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ownsAudioSubsystem_ = false;
         return;
     }

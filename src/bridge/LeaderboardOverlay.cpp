@@ -1,0 +1,162 @@
+#include "bridge/LeaderboardOverlay.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Button.h"
+
+namespace numora {
+
+using engine::Color3B;
+using engine::Vec2;
+
+namespace {
+
+// The game's palette (assets/art/make_art.py): body ink, the leaderboard button's purple and the
+// light face of tile 4 behind the player's latest entry.
+constexpr Color3B kInk(88, 88, 88);
+constexpr Color3B kSoftInk(140, 140, 140);
+constexpr Color3B kPurple(186, 95, 209);
+constexpr Color3B kLatest(239, 187, 254);
+constexpr Color3B kWhite(255, 255, 255);
+
+// The panel picture's layout, in points from its top-left corner (leaderboard_panel in the art).
+constexpr float kPanelW = 280.0f, kPanelH = 400.0f;
+constexpr float kHeaderH = 56.0f;
+constexpr float kFirstRowTop = 72.0f, kRowPitch = 30.0f;
+constexpr int kRows = 10;
+// The font's line is 48 points at scale 1 (240 font pixels at the content scale of 5).
+constexpr float kFontLine = 48.0f;
+// How dark the shade over the game is.
+constexpr uint8_t kShadeOpacity = 150;
+
+}  // namespace
+
+LeaderboardOverlay* LeaderboardOverlay::createWithTable(const LeaderboardTable& table,
+                                                        std::function<void()> closed) {
+    return engine::createWith<LeaderboardOverlay>(
+        [&](LeaderboardOverlay& o) { return o.initWithTable(table, std::move(closed)); });
+}
+
+LeaderboardOverlay* LeaderboardOverlay::show(const LeaderboardTable& table, std::function<void()> closed) {
+    LeaderboardOverlay* overlay = createWithTable(table, std::move(closed));
+    if (overlay) engine::Director::shared().showOverlay(overlay);
+    return overlay;
+}
+
+engine::Label* LeaderboardOverlay::addText(const std::string& text, float size, Vec2 at, float anchorX,
+                                           Color3B colour) {
+    engine::Label* label = engine::Label::createWithBMFont(kFont, text);
+    if (!label) return nullptr;
+    label->setScale(size / kFontLine);
+    label->setAnchorPoint(Vec2(anchorX, 0.5f));
+    label->setPosition(at);
+    label->setColor(colour);
+    addChild(label);
+    return label;
+}
+
+bool LeaderboardOverlay::initWithTable(const LeaderboardTable& table, std::function<void()> closed) {
+    if (!Scene::init()) return false;
+    table_ = table;
+    closed_ = std::move(closed);
+    const engine::Size visible = getContentSize();
+    const Vec2 centre(visible.width * 0.5f, visible.height * 0.5f);
+
+    // A shade over all of the game, the bands beside it included, whatever the window's shape.
+    engine::Sprite* shade = engine::Sprite::create("whiteDot.png");
+    shade->setColor(Color3B(0, 0, 0));
+    shade->setOpacity(kShadeOpacity);
+    // (Twenty times the visible area each way covers any window; far larger sizes lose the
+    // quad's precision in the software renderer.)
+    shade->setScale(visible.width * 5.0f * 20.0f, visible.height * 5.0f * 20.0f);
+    shade->setPosition(centre);
+    addChild(shade);
+
+    panel_ = engine::Sprite::create(kPanel);
+    panel_->setPosition(centre);
+    addChild(panel_);
+    const float left = centre.x - kPanelW * 0.5f, top = centre.y + kPanelH * 0.5f;
+    panelBox_ = engine::Rect(left, top - kPanelH, kPanelW, kPanelH);
+
+    addText(table_.title, 19.0f, Vec2(left + 56.0f, top - kHeaderH * 0.5f), 0.0f, kWhite);
+    closeButton_ = engine::ui::Button::create(kCloseButton);
+    closeButton_->setZoomScale(-0.05f);
+    closeButton_->setPosition(Vec2(left + kPanelW - 30.0f, top - kHeaderH * 0.5f));
+    closeButton_->addTouchEventListener([this](engine::Ref*, engine::ui::TouchEventType type) {
+        if (type == engine::ui::TouchEventType::ENDED) close();
+    });
+    addChild(closeButton_);
+
+    if (table_.rows.empty()) {
+        engine::Label* empty =
+            addText(table_.emptyMessage, 15.0f, Vec2(centre.x, top - 180.0f), 0.5f, kSoftInk);
+        if (empty) empty->setAlignment(engine::TextHAlignment::CENTER);
+    }
+    const int shown = static_cast<int>(std::min<std::size_t>(table_.rows.size(), kRows));
+    for (int i = 0; i < shown; ++i) {
+        const LeaderboardTable::Row& row = table_.rows[static_cast<std::size_t>(i)];
+        const Vec2 at = rowCentre(i);
+        if (row.marked) {
+            // The latest entry: a band of the board's light colour, its words in the full colour.
+            engine::Sprite* band = engine::Sprite::create("whiteDot.png");
+            band->setColor(kLatest);
+            band->setScale((kPanelW - 28.0f) * 5.0f, (kRowPitch - 4.0f) * 5.0f);
+            band->setPosition(at);
+            addChild(band);
+        }
+        const Color3B ink = row.marked ? kPurple : kInk;
+        addText(std::to_string(row.rank) + ".", 15.0f, Vec2(left + 22.0f, at.y), 0.0f,
+                row.marked ? kPurple : kSoftInk);
+        addText(row.value, 17.0f, Vec2(left + 58.0f, at.y), 0.0f, ink);
+        if (!row.date.empty()) addText(row.date, 13.0f, Vec2(left + kPanelW - 22.0f, at.y), 1.0f, ink);
+    }
+    if (!table_.note.empty())
+        addText(table_.note, 11.0f, Vec2(centre.x, top - kPanelH + 16.0f), 0.5f, kSoftInk);
+
+    // Every touch is the overlay's: on the panel it does nothing, outside it closes.
+    auto touches = engine::TouchListener::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [this](engine::Touch* t) { return touchBegan(t); };
+    touches->onTouchEnded = [this](engine::Touch* t) { touchEnded(t); };
+    engine::EventDispatcher::shared().addEventListenerWithSceneGraphPriority(touches, this);
+    auto keys = engine::KeyboardListener::create();
+    keys->onKeyReleased = [this](engine::KeyCode key) {
+        if (key == engine::KeyCode::BACK || key == engine::KeyCode::BACKSPACE) close();
+    };
+    engine::EventDispatcher::shared().addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+Vec2 LeaderboardOverlay::rowCentre(int i) const {
+    const engine::Size visible = getContentSize();
+    const float top = visible.height * 0.5f + kPanelH * 0.5f;
+    return Vec2(visible.width * 0.5f, top - kFirstRowTop - kRowPitch * (static_cast<float>(i) + 0.5f));
+}
+
+bool LeaderboardOverlay::touchBegan(engine::Touch* touch) {
+    pressedOutside_ = !panelBox_.containsPoint(touch->getLocation());
+    return true;
+}
+
+void LeaderboardOverlay::touchEnded(engine::Touch* touch) {
+    // Pressed and lifted outside the panel: the player clicked away from it.
+    if (pressedOutside_ && !panelBox_.containsPoint(touch->getLocation())) close();
+    pressedOutside_ = false;
+}
+
+void LeaderboardOverlay::close() {
+    if (closing_) return;
+    closing_ = true;
+    ENGINE_LOG("bridge", "leaderboard closed");
+    if (engine::Director::shared().getOverlay() == this) engine::Director::shared().closeOverlay();
+    if (closed_) closed_();
+}
+
+}  // namespace numora

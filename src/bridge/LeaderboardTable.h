@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace numora {
+
+// What the leaderboard screen over the game shows, whoever filled it (this computer's boards, or
+// a world board's answer): a title naming the board, up to ten rows best first, and a note under
+// them (where the board comes from, why another could not be had). No rows shows `emptyMessage`.
+struct LeaderboardTable {
+    struct Row {
+        int rank = 0;
+        std::string value;    // as it is shown ("1234")
+        std::string date;     // as it is shown ("2026-12-25"); empty: none known
+        bool marked = false;  // the player's most recent entry
+    };
+
+    std::string title;
+    std::vector<Row> rows;
+    std::string note;
+    std::string emptyMessage;
+};
+
+}  // namespace numora
