@@ -182,8 +182,8 @@ EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
 
 // The page shows the game at a new size, in CSS pixels (a resize, a rotation, another pixel
 // ratio): the drawing buffer becomes that size times the device's pixel ratio, and the game draws
-// at the new resolution. The game's shape stays the one it was laid out for; the page fits that
-// shape into the window.
+// at the new resolution. The screens keep the shape they were laid out for; the engine fits that
+// shape into the new window as it does a resized desktop window.
 EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
     if (!gPlatform || gHandedOver || width <= 0 || height <= 0) return;
     SDL_Window* window = nullptr;

@@ -38,15 +38,16 @@ class StepFailed(Exception):
 class Screen:
     """Game points to screenshot pixels: 320 points across, y up from the bottom (fixed width)."""
 
-    def __init__(self, picture, canvas_left=0, canvas_width=None):
+    def __init__(self, picture, canvas_left=0, canvas_width=None, canvas_bottom=0):
         self.picture = picture
         self.left = canvas_left
+        self.bottom = canvas_bottom  # a band below the game (a window taller than the game's shape)
         self.width = canvas_width or picture.width
         self.scale = self.width / DESIGN_WIDTH
-        self.visible_height = picture.height / self.scale
+        self.visible_height = (picture.height - 2 * canvas_bottom) / self.scale
 
     def pixel_of(self, x, y):
-        return self.left + x * self.scale, self.picture.height - y * self.scale
+        return self.left + x * self.scale, self.picture.height - self.bottom - y * self.scale
 
     def colour_at(self, x, y):
         return self.picture.pixel(*self.pixel_of(x, y))
@@ -213,7 +214,7 @@ def store_setting(run, key, value, timeout=10):
     expect_js(run, f"Module.numoraStorage.saves > {before} && !Module.numoraStorage.saving", True, timeout)
 
 
-def capture(run, path, checks, timeout=10):
+def capture(run, path, checks, timeout=10, bottom_band=0):
     """The engine's own screen capture (PNG encoded inside the frame: no threads in the page),
     read back from the page's file system and looked at."""
     run.browser.mark()
@@ -227,7 +228,7 @@ def capture(run, path, checks, timeout=10):
     png = base64.b64decode(encoded)
     with open(os.path.join(run.out_dir, "engine-capture.png"), "wb") as f:
         f.write(png)
-    screen = Screen(Picture(png))
+    screen = Screen(Picture(png), canvas_bottom=bottom_band)
     screen.run = run
     for check in checks:
         check(screen)

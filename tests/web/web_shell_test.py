@@ -202,21 +202,24 @@ def step_rotate(run):
     page.first_frame(run)
     page.wait_for_image(run, "numora.png", settle=2.0)  # the restored game's tiles come in
     c = run.canvas()
-    check((c["width"], c["height"]) == (480, 720), f"landscape buffer {c['width']}x{c['height']}, wanted 480x720")
+    check((c["width"], c["height"]) == (1280, 720), f"landscape buffer {c['width']}x{c['height']}, wanted 1280x720")
     run.browser.send("Emulation.setDeviceMetricsOverride",
                      {"width": 720, "height": 1280, "deviceScaleFactor": 2, "mobile": True})
 
     def turned():
         c = run.canvas()
-        return c if c["shownWidth"] == 720 and c["width"] == 1440 else None
+        return c if c["shownWidth"] == 720 and c["shownHeight"] == 1280 and c["width"] == 1440 else None
     c = wait_until("the canvas to follow the rotation", turned, timeout=5)
     check((c["width"], c["height"]) == (round(c["shownWidth"] * 2), round(c["shownHeight"] * 2)),
           f"portrait buffer {c['width']}x{c['height']} for {c['shownWidth']}x{c['shownHeight']} shown at 2x")
     time.sleep(0.5)
     # The game draws over the whole new buffer, at its resolution: its own capture of a frame is
-    # the buffer's size and shows the game's title, score and board where they belong.
-    visible = 320 * c["height"] / c["width"]
-    page.capture(run, "/tmp/rotated.png", [
+    # the buffer's size and shows the game's title, score and board where they belong. It was laid
+    # out for the landscape window's 2:3 column (480 points down), so the taller window shows it
+    # full width with a band above and below.
+    visible = 480
+    band = (c["height"] - visible * c["width"] / 320) / 2
+    page.capture(run, "/tmp/rotated.png", bottom_band=band, checks=[
         lambda screen: check((screen.picture.width, screen.picture.height) == (c["width"], c["height"]),
                              f"captured {screen.picture.width}x{screen.picture.height}"),
         page.image_drawn("numora.png", at_least=0.15), page.image_drawn("score.png"),
