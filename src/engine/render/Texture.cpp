@@ -1,5 +1,7 @@
 #include "engine/render/Texture.h"
 
+#include <atomic>
+
 #include "engine/render/TextureCache.h"
 
 namespace engine {
@@ -32,7 +34,12 @@ bool oneColour(const Image& image, int x, int y, int width, int height, Color4B&
     return true;
 }
 
+// Textures may be made on the decoding thread.
+std::atomic<std::uint64_t> gNextSerial{1};
+
 }  // namespace
+
+Texture::Texture() : serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoint, const std::string& path) {
     auto* texture = engine::autorelease(Factory::construct<Texture>());

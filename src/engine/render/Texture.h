@@ -66,12 +66,16 @@ class Texture : public Ref {
     // Texture coordinates within this picture (0..1) to those within the drawn texture.
     Vec2 atlasUv(float u, float v) const { return Vec2(u0_ + u * (u1_ - u0_), v0_ + v * (v1_ - v0_)); }
 
+    // Unique to this texture for the whole run (addresses are reused, serials are not); a texture's
+    // pixels never change, so an equal serial means an equal picture.
+    std::uint64_t getSerial() const { return serial_; }
+
     BackendHandle& backendHandle() const { return backend_; }
     // Hands the renderer's copy back (the renderer is going away or drops its copies).
     void releaseBackendHandle() const;
 
   private:
-    Texture() = default;
+    Texture();
 
     Image image_;
     int pixelsWide_ = 0;
@@ -85,6 +89,7 @@ class Texture : public Ref {
     Color4B solidColor_;
     RefPtr<Texture> atlas_;
     float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
+    std::uint64_t serial_ = 0;
     mutable BackendHandle backend_;
 };
 

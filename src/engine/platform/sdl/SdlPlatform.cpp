@@ -27,6 +27,22 @@ constexpr const char* kTag = "window";
 // The window's size when the options leave it open: 9:16.
 constexpr int kDefaultWidth = 405;
 constexpr int kDefaultHeight = 720;
+
+// Window events after which what the window shows can no longer be trusted.
+bool repaintsAfter(Uint8 windowEvent) {
+    switch (windowEvent) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 SdlPlatform::SdlPlatform() = default;
@@ -265,6 +281,8 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
                 default:
                     break;
             }
+            // A still scene is not redrawn; the window's own picture may have been lost meanwhile.
+            if (target_ && repaintsAfter(event.window.event)) target_->drawNextFrame();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
