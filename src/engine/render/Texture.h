@@ -56,6 +56,10 @@ class Texture : public Ref {
     bool isOpaque() const { return opaque_; }
     // True when every pixel has one colour, `getSolidColor()`.
     bool isSolid() const { return solid_; }
+    // A rectangle of the drawn pixels (x, y from the top-left, in pixels) in which every pixel is
+    // opaque: the whole picture when it is opaque, a large one inside rounded corners and shadows,
+    // empty when there is none or for an atlas region. Found on first use.
+    Rect getOpaqueTexelRect() const;
     Color4B getSolidColor() const { return solidColor_; }
 
     // What the renderer draws: the atlas for a region, else the texture itself.
@@ -90,6 +94,8 @@ class Texture : public Ref {
     RefPtr<Texture> atlas_;
     float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
     std::uint64_t serial_ = 0;
+    mutable bool opaqueRectFound_ = false;
+    mutable Rect opaqueRect_;
     mutable BackendHandle backend_;
 };
 
