@@ -148,7 +148,14 @@ int runPlain(long frames) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* window =
         SDL_CreateWindow("plain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960, SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    // SDL_RENDER_DRIVER=software: SDL's software renderer straight on the window surface, as the
+    // game makes it.
+    const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool software = driver && SDL_strcasecmp(driver, "software") == 0;
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED)
+               : nullptr;
     if (!renderer) return 1;
     auto load = [&](const char* file) {
         SDL_Texture* t = IMG_LoadTexture(renderer, (std::string(NUMORA_BENCH_ASSETS_DIR) + file).c_str());
