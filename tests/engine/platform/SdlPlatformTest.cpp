@@ -295,7 +295,7 @@ TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
 
 }  // namespace
 
-TEST_F(SdlPlatformTest, AStillWindowIsShownOnceAndAgainWhenExposed) {
+TEST_F(SdlPlatformTest, AStillWindowIsShownOnceAndAgainWhenItsPictureMayBeLost) {
     if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
     DemoApp app(dir.path());
     SdlPlatform platform;
@@ -310,14 +310,22 @@ TEST_F(SdlPlatformTest, AStillWindowIsShownOnceAndAgainWhenExposed) {
         stepped = Director::shared().getFrameCount();
         // Whatever the window system sent at the start has been handled by then.
         if (frame == 30) pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        if (frame == 40) {
+            SDL_Event reset{};
+            reset.type = SDL_RENDER_DEVICE_RESET;
+            SDL_PushEvent(&reset);
+        }
     };
     ASSERT_EQ(platform.run(app, options), 0);
     ASSERT_EQ(presented.size(), 60u);
     // Every frame was stepped, drawn or not.
     EXPECT_EQ(stepped, 60u);
     EXPECT_GE(presented[0], 1u);
-    // Still: nothing new shown; then the exposed window drawn afresh, once.
+    // Still: nothing new shown; then the exposed window drawn afresh, once, and again once after
+    // the renderer lost its buffers.
     EXPECT_EQ(presented[29], presented[20]);
     EXPECT_EQ(presented[30], presented[29] + 1);
-    EXPECT_EQ(presented[59], presented[30]);
+    EXPECT_EQ(presented[39], presented[30]);
+    EXPECT_EQ(presented[40], presented[39] + 1);
+    EXPECT_EQ(presented[59], presented[40]);
 }

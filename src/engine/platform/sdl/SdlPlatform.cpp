@@ -259,6 +259,8 @@ void SdlPlatform::enterBackground(Application& app) {
 void SdlPlatform::enterForeground(Application& app) {
     if (!inBackground_) return;
     inBackground_ = false;
+    // What was on show while away may be gone (a browser tab, a compositor that dropped it).
+    if (target_) target_->drawNextFrame();
     app.applicationWillEnterForeground();
 }
 
@@ -351,6 +353,11 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
             break;
         case SDL_APP_DIDENTERFOREGROUND:
             enterForeground(app);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The picture on show went with the renderer's buffers.
+            if (target_) target_->drawNextFrame();
             break;
         default:
             break;
