@@ -37,7 +37,8 @@ float area(const Rect& r) { return r.size.width * r.size.height; }
 
 }  // namespace
 
-Rect OverdrawCuller::opaqueArea(const DrawQuad& quad, const DrawList& list, float pixelsPerPoint) {
+Rect OverdrawCuller::opaqueArea(const DrawQuad& quad, const DrawList& list, Rect output,
+                                float pixelsPerPoint) {
     const Rect none;
     if (!allAlpha(quad.colors, 255)) return none;
     if (quad.blendsCorners && !allAlpha(quad.cornerColors, 255)) return none;
@@ -47,7 +48,9 @@ Rect OverdrawCuller::opaqueArea(const DrawQuad& quad, const DrawList& list, floa
     if (!(c[0].x < c[1].x && c[1].y < c[2].y)) return none;
     Rect opaque(c[0].x, c[0].y, c[1].x - c[0].x, c[2].y - c[1].y);
 
-    const bool wholeQuad = !quad.texture || (quad.flat && quad.flatColor.a == 255);
+    // An opaque picture samples nothing transparent, even at its edges.
+    const bool wholeQuad =
+        !quad.texture || quad.texture->isOpaque() || (quad.flat && quad.flatColor.a == 255);
     if (!wholeQuad) {
         const Texture* texture = quad.texture;
         const Rect texels = texture->getOpaqueTexelRect();
@@ -68,10 +71,14 @@ Rect OverdrawCuller::opaqueArea(const DrawQuad& quad, const DrawList& list, floa
         opaque = Rect(opaque.origin.x + (ou0 - uLeft) * sx, top - (ov1 - vTop) * sy, (ou1 - ou0) * sx,
                       (ov1 - ov0) * sy);
     }
-    // A pixel along the edge may be only partly covered.
+    // A pixel along an edge may be only partly covered; past the output's edges there are none.
     const float pixel = pixelsPerPoint > 0.0f ? 1.0f / pixelsPerPoint : 1.0f;
-    opaque = Rect(opaque.origin.x + pixel, opaque.origin.y + pixel, opaque.size.width - 2.0f * pixel,
-                  opaque.size.height - 2.0f * pixel);
+    float x0 = opaque.getMinX(), y0 = opaque.getMinY(), x1 = opaque.getMaxX(), y1 = opaque.getMaxY();
+    if (x0 > output.getMinX()) x0 += pixel;
+    if (y0 > output.getMinY()) y0 += pixel;
+    if (x1 < output.getMaxX()) x1 -= pixel;
+    if (y1 < output.getMaxY()) y1 -= pixel;
+    opaque = Rect(x0, y0, x1 - x0, y1 - y0);
     if (quad.clip >= 0) opaque = list.clips[static_cast<std::size_t>(quad.clip)].intersection(opaque);
     if (opaque.size.width <= 0.0f || opaque.size.height <= 0.0f) return none;
     return opaque;
@@ -81,6 +88,7 @@ std::size_t OverdrawCuller::cull(const DrawList& list, Rect outputInPoints, floa
                                  std::vector<unsigned char>& hidden) {
     hidden.assign(list.quads.size(), 0);
     covers_.clear();
+    coversOutput_ = false;
     // Covers smaller than this hide little and would only slow the pass down.
     const float smallest = area(outputInPoints) / 64.0f;
     std::size_t count = 0;
@@ -101,8 +109,9 @@ std::size_t OverdrawCuller::cull(const DrawList& list, Rect outputInPoints, floa
             continue;
         }
         if (area(box) < smallest) continue;
-        const Rect opaque = opaqueArea(quad, list, pixelsPerPoint);
+        const Rect opaque = opaqueArea(quad, list, outputInPoints, pixelsPerPoint);
         if (area(opaque) < smallest) continue;
+        if (contains(opaque, outputInPoints)) coversOutput_ = true;
         if (covers_.size() < kMaxCovers) {
             covers_.push_back(opaque);
         } else {

@@ -20,13 +20,19 @@ class OverdrawCuller {
     std::size_t cull(const DrawList& list, Rect outputInPoints, float pixelsPerPoint,
                      std::vector<unsigned char>& hidden);
 
-    // The part of `quad` in world points that is certainly opaque, or an empty rectangle.
-    static Rect opaqueArea(const DrawQuad& quad, const DrawList& list, float pixelsPerPoint);
+    // True when the last cull() found an opaque quad over the whole output: whatever lies
+    // beneath, the clear colour too, cannot show.
+    bool coversOutput() const { return coversOutput_; }
+
+    // The part of `quad` in world points that is certainly opaque in `output`, or an empty
+    // rectangle.
+    static Rect opaqueArea(const DrawQuad& quad, const DrawList& list, Rect output, float pixelsPerPoint);
 
   private:
     // At most this many covers are kept: the largest ones, which hide the most.
     static constexpr std::size_t kMaxCovers = 8;
     std::vector<Rect> covers_;
+    bool coversOutput_ = false;
 };
 
 }  // namespace engine

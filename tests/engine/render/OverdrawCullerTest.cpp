@@ -154,6 +154,26 @@ TEST(OverdrawCullerTest, LeavesOutOnlyWhatCannotShow) {
         if (list.quads.size() > 1) EXPECT_EQ(hidden.back(), 0);
     }
 
+    // Only an opaque quad over the whole output hides the clear colour.
+    struct Background {
+        Rect rect;
+        uint8_t alpha;
+        bool covers;
+    };
+    const Background backgrounds[] = {{kOutput, 255, true},
+                                      {Rect(-10, -10, 340, 600), 255, true},
+                                      {kOutput, 254, false},
+                                      {Rect(0, 0, 320, kOutput.size.height - 1), 255, false}};
+    for (const Background& b : backgrounds) {
+        DrawList list;
+        addRect(list, Rect(10, 10, 50, 50));
+        addRect(list, b.rect, b.alpha);
+        std::vector<unsigned char> hidden;
+        culler.cull(list, kOutput, kPixelsPerPoint, hidden);
+        EXPECT_EQ(culler.coversOutput(), b.covers) << b.rect.size.width << " x " << b.rect.size.height;
+        EXPECT_EQ(hidden[0] != 0, b.alpha == 255);  // the small quad is under it either way
+    }
+
     // The same quad drawn after the cover is on top of it.
     DrawList list;
     addRect(list, cover);

@@ -187,8 +187,18 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     currentClip_ = -1;
-    SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-    SDL_RenderClear(renderer_);
+    // What cannot show is not drawn: filling pixels is most of a frame's cost on either renderer.
+    if (cullsOverdraw_) {
+        stats_.culled =
+            culler_.cull(list, Rect(0.0f, 0.0f, static_cast<float>(width) / s, h / s), s, hidden_);
+    } else {
+        hidden_.assign(list.quads.size(), 0);
+    }
+    // An opaque background over the whole output leaves nothing of the clear to see.
+    if (!cullsOverdraw_ || !culler_.coversOutput()) {
+        SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        SDL_RenderClear(renderer_);
+    }
 
     // Clip rectangles to whole pixels, y flipped.
     clips_.clear();
@@ -222,13 +232,6 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
     bool batchOpaque = false;
     batchQuads_ = 0;
     auto clip = [this](int index) { return index < 0 ? nullptr : &clips_[static_cast<std::size_t>(index)]; };
-    // What cannot show is not drawn: filling pixels is most of a frame's cost on either renderer.
-    if (cullsOverdraw_) {
-        stats_.culled =
-            culler_.cull(list, Rect(0.0f, 0.0f, static_cast<float>(width) / s, h / s), s, hidden_);
-    } else {
-        hidden_.assign(list.quads.size(), 0);
-    }
     for (std::size_t n = 0; n < list.quads.size(); ++n) {
         const DrawQuad& listed = list.quads[n];
         if (hidden_[n]) continue;
