@@ -125,15 +125,26 @@ void BM_VictoryFrameDrawOffscreen(benchmark::State& state) {
     VictoryScreen screen;
     for (auto _ : state) screen.platform.renderNow();
     state.counters["confetti"] = screen.pieces();
+    state.counters["culled"] =
+        static_cast<double>(screen.platform.target()->renderer().lastFrameStats().culled);
 }
 BENCHMARK(BM_VictoryFrameDrawOffscreen)->Unit(benchmark::kMillisecond);
+
+// The same with every quad drawn, those that cannot show too (the panel hides most of the board
+// and the confetti behind it; pieces drift off the sides).
+void BM_VictoryFrameDrawOffscreenEveryQuad(benchmark::State& state) {
+    VictoryScreen screen;
+    screen.platform.target()->renderer().setCullsOverdraw(false);
+    for (auto _ : state) screen.platform.renderNow();
+}
+BENCHMARK(BM_VictoryFrameDrawOffscreenEveryQuad)->Unit(benchmark::kMillisecond);
 
 // The same frame held by a plain SDL program at its best (PlainScene: quads converted once, one
 // geometry call per run of a texture) on SDL's software renderer, as the offscreen backend uses.
 void BM_VictoryFramePlainOffscreen(benchmark::State& state) {
     VictoryScreen screen;
-    timePlainSoftware(state, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(), kWidth,
-                      kHeight);
+    timePlainSoftware(state, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(),
+                      kWidth, kHeight);
 }
 BENCHMARK(BM_VictoryFramePlainOffscreen)->Unit(benchmark::kMillisecond);
 
@@ -146,10 +157,16 @@ void BM_VictoryFrameDrawWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_VictoryFrameDrawWindow)->Unit(benchmark::kMillisecond);
 
+void BM_VictoryFrameDrawWindowEveryQuad(benchmark::State& state) {
+    VictoryScreen screen;
+    timeEngineGpu(state, screen.platform.target()->pixelsPerPoint(), kWidth, kHeight, false);
+}
+BENCHMARK(BM_VictoryFrameDrawWindowEveryQuad)->Unit(benchmark::kMillisecond);
+
 void BM_VictoryFramePlainWindow(benchmark::State& state) {
     VictoryScreen screen;
-    timePlainGpu(state, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(), kWidth,
-                 kHeight);
+    timePlainGpu(state, Director::shared().buildDrawList(), screen.platform.target()->pixelsPerPoint(),
+                 kWidth, kHeight);
 }
 BENCHMARK(BM_VictoryFramePlainWindow)->Unit(benchmark::kMillisecond);
 
@@ -158,11 +175,15 @@ BENCHMARK(BM_VictoryFramePlainWindow)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter("Victory with confetti over a full board at 540 x 960, ms a frame (plain: SDL at its "
-                           "best on the same quads)",
-                           {{"offscreen (software renderer)", "BM_VictoryFrameDrawOffscreen",
-                             "BM_VictoryFramePlainOffscreen"},
-                            {"window (GPU renderer)", "BM_VictoryFrameDrawWindow", "BM_VictoryFramePlainWindow"}});
+    RatioReporter reporter(
+        "Victory with confetti over a full board at 540 x 960, ms a frame (plain: SDL at its "
+        "best on the same quads)",
+        {{"offscreen (software renderer)", "BM_VictoryFrameDrawOffscreen", "BM_VictoryFramePlainOffscreen"},
+         {"window (GPU renderer)", "BM_VictoryFrameDrawWindow", "BM_VictoryFramePlainWindow"},
+         {"offscreen, hidden quads left out vs drawn", "BM_VictoryFrameDrawOffscreen",
+          "BM_VictoryFrameDrawOffscreenEveryQuad"},
+         {"window, hidden quads left out vs drawn", "BM_VictoryFrameDrawWindow",
+          "BM_VictoryFrameDrawWindowEveryQuad"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -12,13 +12,16 @@
 #include "engine/platform/sdl/SdlRenderer.h"
 #include "engine/scene/Director.h"
 
-inline void timeEngineGpu(benchmark::State& state, float pixelsPerPoint, int width, int height) {
+// `cullsOverdraw` false draws every quad, hidden or not (what leaving them out saves).
+inline void timeEngineGpu(benchmark::State& state, float pixelsPerPoint, int width, int height,
+                          bool cullsOverdraw = true) {
     GpuWindow gpu(width, height);
     if (!gpu.renderer) {
         state.SkipWithError("no GPU renderer (no display: run under xvfb-run)");
         return;
     }
     engine::SdlRenderer renderer(gpu.renderer);
+    renderer.setCullsOverdraw(cullsOverdraw);
     engine::Director& director = engine::Director::shared();
     renderer.draw(director.buildDrawList(), pixelsPerPoint);
     gpu.finish();
@@ -27,6 +30,7 @@ inline void timeEngineGpu(benchmark::State& state, float pixelsPerPoint, int wid
         gpu.finish();
     }
     state.counters["calls"] = static_cast<double>(renderer.lastFrameStats().geometryCalls);
+    state.counters["culled"] = static_cast<double>(renderer.lastFrameStats().culled);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(gpu.renderer, &info) == 0) state.SetLabel(info.name);
 }

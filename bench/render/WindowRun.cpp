@@ -2,9 +2,11 @@
 // or, with --plain, a plain SDL program that loads the same image files with SDL2_image and draws
 // a board of the same pictures each frame. Prints the time from main() to the first presented
 // frame, the frame intervals over the run (median and worst, paced at 60 a second) and the peak
-// resident memory. Run it under a display (Xvfb); SDL_RENDER_DRIVER=software for the software
-// renderer.
-//   bench_window [--plain] [--frames N]
+// resident memory, and the process's CPU once the first screen has settled (from frame --settle
+// on: a still menu costs what a still screen costs, the target being a few percent of one core).
+// Run it under a display (Xvfb); SDL_RENDER_DRIVER=software for the software renderer.
+// --board starts from a saved game, so the still screen measured is a board (the menu otherwise).
+//   bench_window [--plain] [--frames N] [--settle N] [--board]
 #include <SDL.h>
 #include <SDL_image.h>
 #include <sys/resource.h>
@@ -20,7 +22,10 @@
 #include <vector>
 
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlRenderTarget.h"
+#include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
+#include "model/GridModel.h"
 #include "screens/NumoraApplication.h"
 
 namespace {
@@ -30,6 +35,50 @@ const Clock::time_point gStart = Clock::now();
 
 double msSinceStart(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - gStart).count();
+}
+
+double cpuSeconds() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The process's CPU from the settling frame to the last, as a share of one core.
+struct CpuSpan {
+    long settle = 120;
+    double cpuAtSettle = 0.0;
+    Clock::time_point wallAtSettle;
+    void frameDone(long frame) {
+        if (frame == settle) {
+            cpuAtSettle = cpuSeconds();
+            wallAtSettle = Clock::now();
+        }
+    }
+    void print(const char* what, long frames) const {
+        if (frames <= settle) return;
+        const double wall = std::chrono::duration<double>(Clock::now() - wallAtSettle).count();
+        const double cpu = cpuSeconds() - cpuAtSettle;
+        std::printf("%s: after frame %ld, %.1f s: cpu %.3f s = %.1f %% of one core, %.2f ms a frame\n", what,
+                    settle, wall, cpu, wall > 0 ? 100.0 * cpu / wall : 0.0,
+                    1000.0 * cpu / static_cast<double>(frames - settle));
+    }
+};
+CpuSpan gCpu;
+bool gBoard = false;
+
+// A game in progress, past the tutorial: the game opens on its board.
+void writeSavedGame() {
+    constexpr int kBoard[5][5] = {
+        {10, 10, 3, 8, 7}, {4, 9, 2, 7, 2}, {9, 8, 3, 9, 4}, {2, 6, 2, 4, 5}, {3, 7, 5, 2, 2},
+    };
+    numora::GridModel& model = *numora::GridModel::getInstance();
+    model.createTutorial();
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) model.setNumberForCellId(5 * y + x + 1, kBoard[y][x]);
+    model.setHigherCellNumber(10);
+    model.save();
+    model.resetModel();
 }
 
 void report(const char* what, const std::vector<Clock::time_point>& frames) {
@@ -64,6 +113,7 @@ int runGame(long frames) {
     char folder[] = "/tmp/numora-bench-window-XXXXXX";
     if (!::mkdtemp(folder)) return 1;
     engine::FileUtils::shared().setWritablePath(std::string(folder) + "/");
+    if (gBoard) writeSavedGame();
     numora::NumoraApplication app;
     engine::SdlPlatform platform;
     engine::SdlPlatform::Options options;
@@ -73,9 +123,20 @@ int runGame(long frames) {
     options.frameLimit = frames;
     std::vector<Clock::time_point> times;
     times.reserve(static_cast<std::size_t>(frames));
-    options.afterFrame = [&](long) { times.push_back(Clock::now()); };
+    std::uint64_t presentedAtSettle = 0, presented = 0;
+    options.afterFrame = [&](long frame) {
+        times.push_back(Clock::now());
+        gCpu.frameDone(frame);
+        auto* target = dynamic_cast<engine::SdlRenderTarget*>(engine::Director::shared().getRenderTarget());
+        if (target && frame == gCpu.settle) presentedAtSettle = target->presentedFrames();
+        if (target) presented = target->presentedFrames();
+        if (frame == frames) gCpu.print("engine", frames);
+    };
     const int result = platform.run(app, options);
     report("engine", times);
+    std::printf("engine: %llu frames presented, %llu after frame %ld\n",
+                static_cast<unsigned long long>(presented),
+                static_cast<unsigned long long>(presented - presentedAtSettle), gCpu.settle);
     std::filesystem::remove_all(folder);
     return result;
 }
@@ -87,7 +148,14 @@ int runPlain(long frames) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* window =
         SDL_CreateWindow("plain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960, SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    // SDL_RENDER_DRIVER=software: SDL's software renderer straight on the window surface, as the
+    // game makes it.
+    const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool software = driver && SDL_strcasecmp(driver, "software") == 0;
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED)
+               : nullptr;
     if (!renderer) return 1;
     auto load = [&](const char* file) {
         SDL_Texture* t = IMG_LoadTexture(renderer, (std::string(NUMORA_BENCH_ASSETS_DIR) + file).c_str());
@@ -120,9 +188,11 @@ int runPlain(long frames) {
         SDL_RenderCopy(renderer, button, nullptr, &buttonRect);
         SDL_RenderPresent(renderer);
         times.push_back(Clock::now());
+        gCpu.frameDone(frame + 1);
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
     }
+    gCpu.print("plain", frames);
     report("plain", times);
     for (SDL_Texture* t : {tile, title, button, font})
         if (t) SDL_DestroyTexture(t);
@@ -140,6 +210,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--plain") == 0) plain = true;
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atol(argv[++i]);
+        if (std::strcmp(argv[i], "--board") == 0) gBoard = true;
+        if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc) gCpu.settle = std::atol(argv[++i]);
     }
     return plain ? runPlain(frames) : runGame(frames);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "AssetImage.h"
 #include "AssetNames.h"
@@ -22,6 +24,51 @@ TEST(ImageFiles, EveryImageDecodesAndIsAWholeNumberOfPixelsPerPoint) {
             for (int x = 0; x < image.width() && !anyVisible; ++x) anyVisible = image.at(x, y, 3) > 0;
         }
         EXPECT_TRUE(anyVisible) << "fully transparent";
+    }
+}
+
+// Mean alpha over each cell of a grid laid over the picture.
+std::vector<double> coverageGrid(const AssetImage& image, int cells) {
+    std::vector<double> sums(static_cast<std::size_t>(cells * cells), 0.0), counts(sums.size(), 0.0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const std::size_t cell =
+                static_cast<std::size_t>((y * cells / image.height()) * cells + x * cells / image.width());
+            sums[cell] += image.at(x, y, 3);
+            counts[cell] += 1.0;
+        }
+    }
+    for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = counts[i] > 0 ? sums[i] / counts[i] : 0.0;
+    return sums;
+}
+
+TEST(ImageFiles, EachDensityCopyIsThePictureAtItsZoom) {
+    struct Copy {
+        const char* folder;
+        double zoom;
+    };
+    const Copy copies[] = {{"x0.25", 0.25}, {"x0.35", 0.35}, {"half", 0.5}, {"x0.7", 0.7}};
+    std::vector<std::string> names = imageFiles();
+    names.push_back("Helvetica_Neue_Bold.png");
+    for (const std::string& name : names) {
+        if (name == "whiteDot.png") continue;
+        AssetImage full;
+        ASSERT_TRUE(full.load(assetPath(name))) << full.error();
+        const std::vector<double> expected = coverageGrid(full, 4);
+        for (const Copy& copy : copies) {
+            SCOPED_TRACE(std::string(copy.folder) + "/" + name);
+            AssetImage scaled;
+            ASSERT_TRUE(scaled.load(assetPath(std::string(copy.folder) + "/" + name))) << scaled.error();
+            // The game takes a copy only at its zoom to a pixel.
+            EXPECT_LE(std::abs(scaled.width() - full.width() * copy.zoom), 1.0);
+            EXPECT_LE(std::abs(scaled.height() - full.height() * copy.zoom), 1.0);
+            // The same coverage overall, and the same shapes in the same places (loosely: edges
+            // fall across cells at different pixels in a small copy).
+            EXPECT_NEAR(coverageGrid(scaled, 1)[0], coverageGrid(full, 1)[0], 6.0);
+            const std::vector<double> got = coverageGrid(scaled, 4);
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR(got[i], expected[i], 40.0) << "cell " << i;
+        }
     }
 }
 

@@ -175,7 +175,60 @@ bool FontBaker::writePage(const std::string& path, std::string& error, int shrin
                 for (int dx = 0; dx < shrink && x * shrink + dx < pageWidth_; ++dx, ++count)
                     sum += alpha[static_cast<size_t>(y * shrink + dy) * pageWidth_ + x * shrink + dx];
             }
-            pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] = static_cast<uint8_t>((sum + count / 2) / count);
+            pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] =
+                static_cast<uint8_t>((sum + count / 2) / count);
+        }
+    }
+    return PngWriter::writeRgba(path, width, height, pixels, error);
+}
+
+bool FontBaker::writeScaledPage(const std::string& path, double zoom, std::string& error) const {
+    if (!(zoom > 0.0 && zoom < 1.0)) {
+        error = "a scaled page needs a zoom between 0 and 1";
+        return false;
+    }
+    std::vector<float> alpha(static_cast<size_t>(pageWidth_) * pageHeight_, 0.0f);
+    for (const Glyph& g : glyphs_) {
+        for (int row = 0; row < g.height; ++row) {
+            for (int col = 0; col < g.width; ++col)
+                alpha[static_cast<size_t>(g.y + row) * pageWidth_ + g.x + col] =
+                    g.coverage[static_cast<size_t>(row) * g.width + col];
+        }
+    }
+    const int width = std::max(1, static_cast<int>(std::lround(pageWidth_ * zoom)));
+    const int height = std::max(1, static_cast<int>(std::lround(pageHeight_ * zoom)));
+    // Each target pixel's footprint in page pixels, with the share of each source pixel in it.
+    auto spans = [](int source, int target) {
+        std::vector<std::vector<std::pair<int, float>>> out(static_cast<size_t>(target));
+        const double step = static_cast<double>(source) / target;
+        for (int t = 0; t < target; ++t) {
+            const double a = t * step, b = (t + 1) * step;
+            for (int s = static_cast<int>(a); s < source && s < b; ++s) {
+                const double share = std::min<double>(b, s + 1) - std::max<double>(a, s);
+                if (share > 0.0)
+                    out[static_cast<size_t>(t)].emplace_back(s, static_cast<float>(share / step));
+            }
+        }
+        return out;
+    };
+    const auto across = spans(pageWidth_, width), down = spans(pageHeight_, height);
+    std::vector<float> rows(static_cast<size_t>(width) * pageHeight_, 0.0f);
+    for (int y = 0; y < pageHeight_; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float sum = 0.0f;
+            for (const auto& [s, w] : across[static_cast<size_t>(x)])
+                sum += w * alpha[static_cast<size_t>(y) * pageWidth_ + s];
+            rows[static_cast<size_t>(y) * width + x] = sum;
+        }
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float sum = 0.0f;
+            for (const auto& [s, w] : down[static_cast<size_t>(y)])
+                sum += w * rows[static_cast<size_t>(s) * width + x];
+            pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] =
+                static_cast<uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
         }
     }
     return PngWriter::writeRgba(path, width, height, pixels, error);

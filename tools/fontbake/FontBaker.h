@@ -48,6 +48,9 @@ class FontBaker {
     // Writes the page image and the .fnt file that names it (pageFile is the bare file name).
     // `shrink` > 1 writes the page that many times smaller on each side (a copy for small screens).
     bool writePage(const std::string& path, std::string& error, int shrink = 1) const;
+    // The page at `zoom` (0 < zoom < 1) of its size on each side, rounded to whole pixels: each
+    // pixel the mean coverage of the page area it covers (glyphs stay where they were, scaled).
+    bool writeScaledPage(const std::string& path, double zoom, std::string& error) const;
     bool writeFnt(const std::string& path, const std::string& pageFile, std::string& error) const;
 
     const std::vector<Glyph>& glyphs() const { return glyphs_; }

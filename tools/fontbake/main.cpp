@@ -3,10 +3,13 @@
 //   numora_fontbake --font F.t1 [--metrics F.afm] --size PX --face NAME --out DIR/NAME.fnt --page NAME.png
 //
 // The page image is written next to the .fnt file; --half-page also writes it at half size on
-// each side (for screens with few pixels per point: same glyph places, a quarter of the pixels).
+// each side (for screens with few pixels per point: same glyph places, a quarter of the pixels);
+// --scaled-page ZOOM=FILE.png (repeatable) at any zoom under 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FontBaker.h"
 
@@ -15,7 +18,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: numora_fontbake --font FILE [--metrics FILE] --size PIXELS --face NAME "
-                 "--out FILE.fnt --page FILE.png [--page-width PIXELS] [--half-page FILE.png]\n");
+                 "--out FILE.fnt --page FILE.png [--page-width PIXELS] [--half-page FILE.png] [--scaled-page "
+                 "ZOOM=FILE.png]...\n");
     return 2;
 }
 
@@ -27,6 +31,7 @@ int main(int argc, char** argv) {
     std::string out;
     std::string page;
     std::string halfPage;
+    std::vector<std::pair<double, std::string>> scaledPages;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
@@ -44,6 +49,12 @@ int main(int argc, char** argv) {
             page = value;
         } else if (key == "--half-page") {
             halfPage = value;
+        } else if (key == "--scaled-page") {
+            const size_t equals = value.find('=');
+            const double zoom =
+                equals == std::string::npos ? 0.0 : std::atof(value.substr(0, equals).c_str());
+            if (!(zoom > 0.0 && zoom < 1.0) || equals + 1 >= value.size()) return usage();
+            scaledPages.emplace_back(zoom, value.substr(equals + 1));
         } else if (key == "--page-width") {
             options.pageWidth = std::atoi(value.c_str());
         } else {
@@ -70,6 +81,12 @@ int main(int argc, char** argv) {
         (!halfPage.empty() && !baker.writePage(halfPage, error, 2))) {
         std::fprintf(stderr, "numora_fontbake: %s\n", error.c_str());
         return 1;
+    }
+    for (const auto& [zoom, file] : scaledPages) {
+        if (!baker.writeScaledPage(file, zoom, error)) {
+            std::fprintf(stderr, "numora_fontbake: %s\n", error.c_str());
+            return 1;
+        }
     }
     std::printf("numora_fontbake: %zu glyphs, %zu kerning pairs, page %dx%d\n", baker.glyphs().size(),
                 baker.kernings().size(), baker.pageWidth(), baker.pageHeight());

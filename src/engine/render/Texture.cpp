@@ -1,5 +1,9 @@
 #include "engine/render/Texture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 #include "engine/render/TextureCache.h"
 
 namespace engine {
@@ -32,7 +36,47 @@ bool oneColour(const Image& image, int x, int y, int width, int height, Color4B&
     return true;
 }
 
+// A large rectangle of opaque pixels around the picture's centre: the opaque run of the centre
+// column, each of its rows' opaque run through that column, then the vertical inset (to clear
+// rounded corners) that leaves the largest rectangle. Empty when the centre is not opaque.
+Rect findOpaqueRect(const Image& image) {
+    if (image.empty() || image.channels != 4) return Rect();
+    const int w = image.width, h = image.height, cx = w / 2;
+    auto opaque = [&](int x, int y) { return image.pixelAt(x, y)[3] == 255; };
+    if (!opaque(cx, h / 2)) return Rect();
+    int top = h / 2, bottom = h / 2;
+    while (top > 0 && opaque(cx, top - 1)) --top;
+    while (bottom + 1 < h && opaque(cx, bottom + 1)) ++bottom;
+    std::vector<int> left(static_cast<std::size_t>(h)), right(static_cast<std::size_t>(h));
+    for (int y = top; y <= bottom; ++y) {
+        int l = cx, r = cx;
+        while (l > 0 && opaque(l - 1, y)) --l;
+        while (r + 1 < w && opaque(r + 1, y)) ++r;
+        left[static_cast<std::size_t>(y)] = l;
+        right[static_cast<std::size_t>(y)] = r;
+    }
+    Rect best;
+    for (int inset = 0; top + inset <= bottom - inset; inset = inset < 4 ? inset + 1 : inset + inset / 2) {
+        const int t = top + inset, b = bottom - inset;
+        int l = 0, r = w - 1;
+        for (int y = t; y <= b; ++y) {
+            l = std::max(l, left[static_cast<std::size_t>(y)]);
+            r = std::min(r, right[static_cast<std::size_t>(y)]);
+        }
+        const Rect candidate(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r - l + 1),
+                             static_cast<float>(b - t + 1));
+        if (candidate.size.width * candidate.size.height > best.size.width * best.size.height)
+            best = candidate;
+    }
+    return best;
+}
+
+// Textures may be made on the decoding thread.
+std::atomic<std::uint64_t> gNextSerial{1};
+
 }  // namespace
+
+Texture::Texture() : serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoint, const std::string& path) {
     auto* texture = engine::autorelease(Factory::construct<Texture>());
@@ -73,6 +117,20 @@ Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int heig
 }
 
 Texture::~Texture() { releaseBackendHandle(); }
+
+Rect Texture::getOpaqueTexelRect() const {
+    if (!opaqueRectFound_) {
+        opaqueRectFound_ = true;
+        if (atlas_) {
+            opaqueRect_ = Rect();
+        } else if (opaque_) {
+            opaqueRect_ = Rect(0, 0, static_cast<float>(pixelsWide_), static_cast<float>(pixelsHigh_));
+        } else {
+            opaqueRect_ = findOpaqueRect(image_);
+        }
+    }
+    return opaqueRect_;
+}
 
 Size Texture::getContentSize() const {
     float scale = TextureCache::shared().getContentScale();

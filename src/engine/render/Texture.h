@@ -56,6 +56,10 @@ class Texture : public Ref {
     bool isOpaque() const { return opaque_; }
     // True when every pixel has one colour, `getSolidColor()`.
     bool isSolid() const { return solid_; }
+    // A rectangle of the drawn pixels (x, y from the top-left, in pixels) in which every pixel is
+    // opaque: the whole picture when it is opaque, a large one inside rounded corners and shadows,
+    // empty when there is none or for an atlas region. Found on first use.
+    Rect getOpaqueTexelRect() const;
     Color4B getSolidColor() const { return solidColor_; }
 
     // What the renderer draws: the atlas for a region, else the texture itself.
@@ -66,12 +70,16 @@ class Texture : public Ref {
     // Texture coordinates within this picture (0..1) to those within the drawn texture.
     Vec2 atlasUv(float u, float v) const { return Vec2(u0_ + u * (u1_ - u0_), v0_ + v * (v1_ - v0_)); }
 
+    // Unique to this texture for the whole run (addresses are reused, serials are not); a texture's
+    // pixels never change, so an equal serial means an equal picture.
+    std::uint64_t getSerial() const { return serial_; }
+
     BackendHandle& backendHandle() const { return backend_; }
     // Hands the renderer's copy back (the renderer is going away or drops its copies).
     void releaseBackendHandle() const;
 
   private:
-    Texture() = default;
+    Texture();
 
     Image image_;
     int pixelsWide_ = 0;
@@ -85,6 +93,9 @@ class Texture : public Ref {
     Color4B solidColor_;
     RefPtr<Texture> atlas_;
     float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
+    std::uint64_t serial_ = 0;
+    mutable bool opaqueRectFound_ = false;
+    mutable Rect opaqueRect_;
     mutable BackendHandle backend_;
 };
 

@@ -79,7 +79,8 @@ bool pngSize(const std::string& path, int& width, int& height) {
     const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
     std::fclose(f);
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!read || std::memcmp(header, kSignature, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) return false;
+    if (!read || std::memcmp(header, kSignature, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
+        return false;
     auto be32 = [&](int at) {
         return (static_cast<uint32_t>(header[at]) << 24) | (static_cast<uint32_t>(header[at + 1]) << 16) |
                (static_cast<uint32_t>(header[at + 2]) << 8) | header[at + 3];
@@ -91,35 +92,61 @@ bool pngSize(const std::string& path, int& width, int& height) {
     return true;
 }
 
-// The picture's half-size copy, when the shrunk picture needs no more than half its pixels and
-// the copy is there: the file "half/<name>" beside it, half as wide and high (to a pixel). A
-// quarter of the pixels to decode, then the same shrink to the output. False: use the file.
-bool decodeHalfCopy(const std::string& path, float factor, Image& image, int& width, int& height) {
-    if (factor > 0.5f + 1e-4f) return false;
+// Copies of every picture the build renders beside it, each in a folder of its own, at the
+// densities our outputs use (a 405-pixel window, 540, a phone's 720 and 1080 across). Smallest
+// first.
+struct DensityCopy {
+    const char* folder;
+    float zoom;  // of the file's size
+};
+constexpr DensityCopy kDensityCopies[] = {{"x0.25", 0.25f}, {"x0.35", 0.35f}, {"half", 0.5f}, {"x0.7", 0.7f}};
+// A copy at most this much larger (or this little smaller) than the output wants is used as it
+// is: the renderer's filtering absorbs the difference, and the start resamples nothing.
+constexpr float kLargestAsIs = 1.15f;
+constexpr float kSmallestAsIs = 0.9f;
+
+// The picture's nearest copy for `factor` of its size: the smallest not much smaller than that,
+// taken as it is when near enough, else shrunk to it (fewer pixels to shrink than the file has).
+// Each copy must be the file's size times its zoom, to a pixel. False: use the file.
+bool decodeDensityCopy(const std::string& path, float factor, Image& image, int& width, int& height) {
+    if (factor >= 1.0f) return false;
     const std::filesystem::path file(path);
-    const std::filesystem::path half = file.parent_path() / "half" / file.filename();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(half, ec)) return false;
-    int fullWidth = 0, fullHeight = 0, halfWidth = 0, halfHeight = 0;
-    if (!pngSize(path, fullWidth, fullHeight) || !pngSize(half.string(), halfWidth, halfHeight)) return false;
-    if (std::abs(halfWidth * 2 - fullWidth) > 1 || std::abs(halfHeight * 2 - fullHeight) > 1) return false;
-    const int w = std::max(1, static_cast<int>(std::lround(fullWidth * factor)));
-    const int h = std::max(1, static_cast<int>(std::lround(fullHeight * factor)));
-    if (w > halfWidth || h > halfHeight) return false;
-    Image decoded;
-    if (!ImageCodec::shared().decode(half.string(), decoded) || decoded.width != halfWidth ||
-        decoded.height != halfHeight)
-        return false;
-    width = fullWidth;
-    height = fullHeight;
-    image = w == decoded.width && h == decoded.height ? std::move(decoded) : ImageResampler::resizeArea(decoded, w, h);
-    return true;
+    int fullWidth = 0, fullHeight = 0;
+    bool fullRead = false;
+    for (const DensityCopy& copy : kDensityCopies) {
+        if (copy.zoom < factor * kSmallestAsIs) continue;
+        const std::filesystem::path scaled = file.parent_path() / copy.folder / file.filename();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(scaled, ec)) continue;
+        if (!fullRead && !pngSize(path, fullWidth, fullHeight)) return false;
+        fullRead = true;
+        int copyWidth = 0, copyHeight = 0;
+        if (!pngSize(scaled.string(), copyWidth, copyHeight)) continue;
+        if (std::abs(copyWidth - fullWidth * copy.zoom) > 1.0f ||
+            std::abs(copyHeight - fullHeight * copy.zoom) > 1.0f)
+            continue;
+        const int w = std::max(1, static_cast<int>(std::lround(fullWidth * factor)));
+        const int h = std::max(1, static_cast<int>(std::lround(fullHeight * factor)));
+        // Not enough pixels for the output: a larger copy, or the file.
+        if (copyWidth < w * kSmallestAsIs - 1.0f || copyHeight < h * kSmallestAsIs - 1.0f) continue;
+        Image decoded;
+        if (!ImageCodec::shared().decode(scaled.string(), decoded) || decoded.width != copyWidth ||
+            decoded.height != copyHeight)
+            continue;
+        width = fullWidth;
+        height = fullHeight;
+        const bool asIs = copyWidth <= w * kLargestAsIs + 1.0f && copyHeight <= h * kLargestAsIs + 1.0f;
+        image = asIs ? std::move(decoded)
+                     : ImageResampler::resizeArea(decoded, std::min(w, copyWidth), std::min(h, copyHeight));
+        return true;
+    }
+    return false;
 }
 
 // Decodes a file and shrinks it to `factor` of its size (never enlarges); `width` and `height`
 // are the file's. Safe on any thread.
 bool decodeAndShrink(const std::string& path, float factor, Image& image, int& width, int& height) {
-    if (factor < 1.0f && decodeHalfCopy(path, factor, image, width, height)) return true;
+    if (factor < 1.0f && decodeDensityCopy(path, factor, image, width, height)) return true;
     if (!ImageCodec::shared().decode(path, image)) return false;
     width = image.width;
     height = image.height;
@@ -161,8 +188,8 @@ void TextureCache::decodeAll(std::vector<Loaded>& loaded, float factor, bool onW
     const std::size_t pending = static_cast<std::size_t>(
         std::count_if(loaded.begin(), loaded.end(), [](const Loaded& l) { return !l.reused && !l.ok; }));
     if (pending == 0) return;
-    const std::size_t threads = std::min<std::size_t>(
-        {pending, std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
+    const std::size_t threads =
+        std::min<std::size_t>({pending, std::max(1u, std::thread::hardware_concurrency()), kLoadThreads});
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t) {
         workers.emplace_back([&] {
@@ -286,7 +313,8 @@ void TextureCache::takePrefetched(std::vector<Loaded>& loaded) {
         entry = std::move(*it);
         prefetch_->entries.erase(it);
     }
-    if (std::none_of(prefetch_->entries.begin(), prefetch_->entries.end(), [](const Loaded& l) { return l.ok; }))
+    if (std::none_of(prefetch_->entries.begin(), prefetch_->entries.end(),
+                     [](const Loaded& l) { return l.ok; }))
         prefetch_.reset();
 }
 

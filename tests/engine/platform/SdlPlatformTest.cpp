@@ -13,6 +13,7 @@
 #include "engine/input/EventListener.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Application.h"
@@ -422,3 +423,38 @@ TEST_F(SdlPlatformTest, FElevenAndAltEnterSwitchFullScreenAndTheGameFillsTheScre
 }
 
 }  // namespace
+
+TEST_F(SdlPlatformTest, AStillWindowIsShownOnceAndAgainWhenItsPictureMayBeLost) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    DemoApp app(dir.path());
+    SdlPlatform platform;
+    SdlPlatform::Options options;
+    options.sound = false;
+    options.frameLimit = 60;
+    std::vector<std::uint64_t> presented;  // after each frame
+    std::uint64_t stepped = 0;
+    options.afterFrame = [&](long frame) {
+        auto* target = dynamic_cast<SdlRenderTarget*>(Director::shared().getRenderTarget());
+        presented.push_back(target ? target->presentedFrames() : 0);
+        stepped = Director::shared().getFrameCount();
+        // Whatever the window system sent at the start has been handled by then.
+        if (frame == 30) pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        if (frame == 40) {
+            SDL_Event reset{};
+            reset.type = SDL_RENDER_DEVICE_RESET;
+            SDL_PushEvent(&reset);
+        }
+    };
+    ASSERT_EQ(platform.run(app, options), 0);
+    ASSERT_EQ(presented.size(), 60u);
+    // Every frame was stepped, drawn or not.
+    EXPECT_EQ(stepped, 60u);
+    EXPECT_GE(presented[0], 1u);
+    // Still: nothing new shown; then the exposed window drawn afresh, once, and again once after
+    // the renderer lost its buffers.
+    EXPECT_EQ(presented[29], presented[20]);
+    EXPECT_EQ(presented[30], presented[29] + 1);
+    EXPECT_EQ(presented[39], presented[30]);
+    EXPECT_EQ(presented[40], presented[39] + 1);
+    EXPECT_EQ(presented[59], presented[40]);
+}

@@ -67,6 +67,52 @@ TEST_F(TextureCacheTest, ASmallOutputDecodesThePicturesHalfSizeCopy) {
     EXPECT_EQ(large->getImage().pixelAt(7, 5)[1], 0);
 }
 
+TEST_F(TextureCacheTest, EachOutputDecodesTheNearestDensityCopyAsItIs) {
+    // A 400 x 300 picture (80 x 60 points) and its copies, each its own colour.
+    struct Copy {
+        const char* folder;
+        int width, height;
+        Color4B colour;
+    };
+    const Copy copies[] = {{"x0.25", 100, 75, Color4B(0, 0, 255, 255)},
+                           {"x0.35", 140, 105, Color4B(0, 255, 0, 255)},
+                           {"half", 200, 150, Color4B(255, 255, 0, 255)},
+                           {"x0.7", 280, 210, Color4B(0, 255, 255, 255)}};
+    writeSolidPng("art.png", 400, 300, Color4B(255, 0, 0, 255));
+    for (const Copy& c : copies) {
+        std::filesystem::create_directories(dir.path() + c.folder);
+        writeSolidPng(std::string(c.folder) + "/art.png", c.width, c.height, c.colour);
+    }
+    struct Case {
+        int outputWidth;
+        int wide, high;  // the texture's pixels
+        Color4B colour;  // which copy
+    };
+    const Case cases[] = {
+        {405, 100, 75, copies[0].colour},           // wants 101 x 76
+        {540, 140, 105, copies[1].colour},          // wants 135 x 101
+        {600, 140, 105, copies[1].colour},          // wants 150 x 113: a little short is fine
+        {720, 200, 150, copies[2].colour},          // wants 180 x 135
+        {1080, 280, 210, copies[3].colour},         // wants 270 x 203
+        {900, 225, 169, copies[3].colour},          // no copy near enough: the next larger, shrunk
+        {1600, 400, 300, Color4B(255, 0, 0, 255)},  // the file's own density
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputWidth);
+        Director::shared().setRenderTarget(nullptr);
+        offscreen = std::make_unique<OffscreenPlatform>(c.outputWidth, c.outputWidth * 16 / 9);
+        Texture* texture = TextureCache::shared().addImage("art.png");
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getPixelsWide(), c.wide);
+        EXPECT_EQ(texture->getPixelsHigh(), c.high);
+        const uint8_t* p = texture->getImage().pixelAt(c.wide / 2, c.high / 2);
+        EXPECT_EQ(Color4B(p[0], p[1], p[2], p[3]), c.colour);
+        // Whatever was decoded, the picture keeps its size in points.
+        EXPECT_EQ(texture->getOriginalPixelSize(), Size(400, 300));
+        EXPECT_EQ(texture->getContentSize(), Size(80, 60));
+    }
+}
+
 TEST_F(TextureCacheTest, PicturesDecodedAheadAreTakenOnlyForTheOutputTheyWereDecodedFor) {
     // The file changes colour after the decoding ahead: the colour tells which decode was used.
     TextureCache& cache = TextureCache::shared();

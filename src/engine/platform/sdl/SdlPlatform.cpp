@@ -61,6 +61,22 @@ void sayWhenTheDisplayIsLost() {
 void sayWhenTheDisplayIsLost() {}
 #endif
 
+
+// Window events after which what the window shows can no longer be trusted.
+bool repaintsAfter(Uint8 windowEvent) {
+    switch (windowEvent) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 SdlPlatform::SdlPlatform() = default;
@@ -355,6 +371,8 @@ void SdlPlatform::enterBackground(Application& app) {
 void SdlPlatform::enterForeground(Application& app) {
     if (!inBackground_) return;
     inBackground_ = false;
+    // What was on show while away may be gone (a browser tab, a compositor that dropped it).
+    if (target_) target_->drawNextFrame();
     if (Director::shared().getOverlay()) return;
     app.applicationWillEnterForeground();
 }
@@ -392,6 +410,8 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
                 default:
                     break;
             }
+            // A still scene is not redrawn; the window's own picture may have been lost meanwhile.
+            if (target_ && repaintsAfter(event.window.event)) target_->drawNextFrame();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) break;
@@ -464,6 +484,11 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
             break;
         case SDL_APP_DIDENTERFOREGROUND:
             enterForeground(app);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The picture on show went with the renderer's buffers.
+            if (target_) target_->drawNextFrame();
             break;
         default:
             break;

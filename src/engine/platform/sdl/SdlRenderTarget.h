@@ -6,19 +6,23 @@
 #include "engine/base/Color.h"
 #include "engine/platform/sdl/SdlRenderer.h"
 #include "engine/render/CaptureQueue.h"
+#include "engine/render/DrawListSnapshot.h"
 #include "engine/render/RenderTarget.h"
 
 struct SDL_Renderer;
 
 namespace engine {
 
-// A render target backed by an SDL_Renderer: the window's (draws every frame and presents) or
-// an offscreen surface's (draws only when a capture or a test asks).
+// A render target backed by an SDL_Renderer: the window's (shows every frame whose picture
+// changed) or an offscreen surface's (draws only when a capture or a test asks).
 class SdlRenderTarget : public RenderTarget {
   public:
     enum class Mode {
-        EVERY_FRAME,  // a window: every frame is drawn and shown
-        ON_DEMAND,    // offscreen: a frame is drawn only for a capture or drawNextFrame()
+        // A window: every frame is offered; one whose draw list matches the picture on show is
+        // neither drawn nor presented (the window keeps its last picture), unless a capture or
+        // drawNextFrame() asks for it.
+        EVERY_FRAME,
+        ON_DEMAND,  // offscreen: a frame is drawn only for a capture or drawNextFrame()
     };
 
     // Borrows `renderer`; it must outlive this object.
@@ -33,7 +37,8 @@ class SdlRenderTarget : public RenderTarget {
     int outputPixelWidth() const override;
     int outputPixelHeight() const override;
 
-    // On demand only: the next stepped frame is drawn even without a capture.
+    // The next stepped frame is drawn even without a capture (on demand) or with nothing changed
+    // (a window that was exposed, resized, or had something drawn over it).
     void drawNextFrame() { drawRequested_ = true; }
     // Blocks until every capture asked for so far is encoded; their callbacks then run in the
     // next finishPendingCaptures().
@@ -43,6 +48,9 @@ class SdlRenderTarget : public RenderTarget {
     void setClearColor(Color4B color) { clearColor_ = color; }
     SdlRenderer& renderer() { return renderer_; }
     std::uint64_t drawnFrames() const { return drawnFrames_; }
+    // Window only: frames shown, and frames skipped because the picture had not changed.
+    std::uint64_t presentedFrames() const { return presentedFrames_; }
+    std::uint64_t unchangedFrames() const { return unchangedFrames_; }
 
   private:
     SdlRenderer renderer_;
@@ -51,6 +59,9 @@ class SdlRenderTarget : public RenderTarget {
     bool drawRequested_ = false;
     Color4B clearColor_{0, 0, 0, 255};
     std::uint64_t drawnFrames_ = 0;
+    std::uint64_t presentedFrames_ = 0;
+    std::uint64_t unchangedFrames_ = 0;
+    DrawListSnapshot shown_;  // window only: what the window shows now
 };
 
 }  // namespace engine

@@ -189,8 +189,18 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     currentClip_ = -1;
-    SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-    SDL_RenderClear(renderer_);
+    // What cannot show is not drawn: filling pixels is most of a frame's cost on either renderer.
+    if (cullsOverdraw_) {
+        stats_.culled =
+            culler_.cull(list, Rect(0.0f, 0.0f, static_cast<float>(width) / s, h / s), s, hidden_);
+    } else {
+        hidden_.assign(list.quads.size(), 0);
+    }
+    // An opaque background over the whole output leaves nothing of the clear to see.
+    if (!cullsOverdraw_ || !culler_.coversOutput()) {
+        SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        SDL_RenderClear(renderer_);
+    }
 
     // Clip rectangles to whole pixels, y flipped.
     clips_.clear();
@@ -224,7 +234,9 @@ void SdlRenderer::draw(const DrawList& list, float pixelsPerPoint, Color4B clear
     bool batchOpaque = false;
     batchQuads_ = 0;
     auto clip = [this](int index) { return index < 0 ? nullptr : &clips_[static_cast<std::size_t>(index)]; };
-    for (const DrawQuad& listed : list.quads) {
+    for (std::size_t n = 0; n < list.quads.size(); ++n) {
+        const DrawQuad& listed = list.quads[n];
+        if (hidden_[n]) continue;
         if (listed.clip >= 0 && clips_[static_cast<std::size_t>(listed.clip)].w <= 0) continue;
         // The software renderer fills a triangle several times faster than it samples one, so a
         // quad of one colour of texture (confetti from a white dot) is drawn as that colour; it

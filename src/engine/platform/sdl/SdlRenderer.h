@@ -11,6 +11,7 @@
 #include "engine/base/Ref.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Image.h"
+#include "engine/render/OverdrawCuller.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -31,6 +32,7 @@ class SdlRenderer {
         std::size_t quads = 0;
         std::size_t geometryCalls = 0;
         std::size_t uploads = 0;
+        std::size_t culled = 0;  // quads that could not show, left out
     };
 
     // Borrows `renderer`; it must outlive this object.
@@ -51,6 +53,8 @@ class SdlRenderer {
 
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     const Stats& lastFrameStats() const { return stats_; }
+    // Leaving out quads that cannot show is on by default; off draws every quad (tests compare).
+    void setCullsOverdraw(bool culls) { cullsOverdraw_ = culls; }
     std::size_t uploadedTextureCount() const { return uploaded_.size() + foreign_.size(); }
 
   private:
@@ -68,6 +72,9 @@ class SdlRenderer {
     bool software_ = false;
     DrawQuad flatQuad_;
     Stats stats_;
+    OverdrawCuller culler_;
+    std::vector<unsigned char> hidden_;
+    bool cullsOverdraw_ = true;
     // Textures whose slot holds our copy.
     std::set<const Texture*> uploaded_;
     // Textures another renderer already holds in their slot: our copy lives here, and we keep
