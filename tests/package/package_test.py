@@ -82,10 +82,14 @@ def check_preconditions(mirror):
     for tool in ("debootstrap", "unshare", "chroot", "cpack", "lintian", "desktop-file-validate", "appstreamcli"):
         if not shutil.which(tool):
             raise Failed(f"{tool} is missing; scripts/install-deps installs it")
+    # The copy of Debian gets its /proc and /dev in a mount namespace of its own, made private so
+    # that nothing mounted there can show up outside. Inside a chroot (whose / is no mount point)
+    # or a container without the right, that cannot be had, and mounting without it could leave
+    # mounts behind on the machine.
     probe = run(["unshare", "--mount", "--pid", "--fork", "true"], check=False, timeout=30)
     if probe.returncode != 0:
-        raise Skipped("this machine gives no private mount namespace (unshare: "
-                      + probe.stdout.strip() + ")")
+        raise Skipped("no private mount namespace here (unshare: " + probe.stdout.strip()
+                      + "); inside a chroot or a container the check cannot run, on a machine of its own it does")
     try:
         urllib.request.urlopen(f"{mirror}/dists/{SUITE}/Release", timeout=20).read(64)
     except OSError as e:
