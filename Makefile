@@ -8,7 +8,8 @@ WEB_DIR ?= build-web
 WEB_PORT ?= 8080
 WEB_PAGE := $(WEB_DIR)/game/web
 
-.PHONY: all deps configure build run test soak asan asan-build asan-soak clean contact-sheet web-deps web web-page serve-web web-test
+.PHONY: all deps configure build run test soak asan asan-build asan-soak clean contact-sheet web-deps web web-page serve-web web-test \
+        install uninstall package package-test
 
 all: build
 
@@ -37,18 +38,28 @@ test: build web-page
 soak: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -L soak $(ARGS)
 
-# The program, its assets, a desktop entry and the icon under PREFIX (default /usr/local); the
-# installed program finds its assets beside itself. `make uninstall` removes what the last install
-# put there (CMake's install manifest).
+# The program, its assets, a desktop entry, icons, the software centre's entry and the man page
+# under PREFIX (default /usr/local); the installed program finds its assets beside itself.
+# `make uninstall` removes what the last install put there (CMake's install manifest).
 PREFIX ?= /usr/local
 install: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora numora_assets numora_icon
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora numora_assets numora_packaging
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 uninstall:
 	@if [ ! -f $(BUILD_DIR)/install_manifest.txt ]; then echo "make: nothing installed from $(BUILD_DIR)"; exit 1; fi
 	xargs -d '\n' rm -f < $(BUILD_DIR)/install_manifest.txt
 	@echo "make: removed the files of the last install"
+
+# The Debian package, $(BUILD_DIR)/numora_<version>_<arch>.deb (CPack; the program in /usr/games).
+# `make package-test` installs it into a fresh minimal Debian 12 and checks it (CTest label package,
+# part of `make test`).
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target numora numora_assets numora_packaging
+	cd $(BUILD_DIR) && cpack -G DEB
+
+package-test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -V -L package $(ARGS)
 
 # Every game image side by side, plus mock-ups of the screens, in one PNG for review.
 contact-sheet: configure

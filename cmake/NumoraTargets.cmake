@@ -3,8 +3,20 @@
 set(NUMORA_WARNINGS -Wall -Wextra -Wpedantic)
 set(NUMORA_SRC_DIR "${CMAKE_SOURCE_DIR}/src")
 
+# Debian's hardening for what the package ships (lintian checks the binary for it): fortified libc
+# calls where the optimiser can see sizes, and a read-only symbol table once the program is loaded.
+# Left out beside the sanitizers, which bring checks of their own, and in the page.
+set(NUMORA_HARDENING OFF)
+if(NOT NUMORA_SANITIZE AND NOT NUMORA_FUZZ_BUILD AND NOT EMSCRIPTEN)
+  set(NUMORA_HARDENING ON)
+endif()
+
 function(numora_apply_common target)
   target_compile_options(${target} PRIVATE ${NUMORA_WARNINGS})
+  if(NUMORA_HARDENING)
+    target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  endif()
   if(NUMORA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
