@@ -99,7 +99,7 @@ Verdict verifyGame(uint64_t dealtSeed, const std::vector<SubmittedPart>& parts, 
         if (i > 0 && sorted(recordings[i].files) != sorted(previousEnd))
             return refuse("part_missing", which + " does not start where part " + std::to_string(i) +
                                               " ended (a part is missing or changed)");
-        PartOutcome outcome = replayPart(recordings[i], scratchDir);
+        PartOutcome outcome = replayPart(recordings[i], scratchDir, true);
         verdict.frames += outcome.frames;
         if (!outcome.played) return refuse("verifier_failed", which + ": " + outcome.failure);
         if (outcome.diverged)

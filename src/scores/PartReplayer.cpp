@@ -21,7 +21,7 @@ std::string readWhole(const std::string& path) {
 
 }  // namespace
 
-PartOutcome replayPart(const InputRecording& recording, const std::string& dataDir) {
+PartOutcome replayPart(const InputRecording& recording, const std::string& dataDir, bool stopAtGameEnd) {
     PartOutcome out;
     auto& files = engine::FileUtils::shared();
     files.setWritablePath(dataDir);
@@ -45,12 +45,25 @@ PartOutcome replayPart(const InputRecording& recording, const std::string& dataD
         }
         feed.afterFrame(0);
         recorder.afterFrame(0);
-        while (session.frame() < recording.endFrame && !recorder.diverged()) {
+        // The log is flushed a line at a time: once a second of game time, look at what came.
+        std::ifstream watch;
+        int submissions = 0;
+        bool gameOver = false;
+        while (session.frame() < recording.endFrame && !recorder.diverged() && !gameOver) {
             session.step();
             feed.afterFrame(session.frame());
             recorder.afterFrame(session.frame());
+            if (stopAtGameEnd && session.frame() % 60 == 0) {
+                if (!watch.is_open()) watch.open(log);
+                watch.clear();
+                std::string line;
+                while (std::getline(watch, line))
+                    if (line.find("\"submitScoreReceiver\"") != std::string::npos) ++submissions;
+                gameOver = submissions >= 2;
+            }
         }
-        if (!recorder.diverged()) recorder.finish(session.frame());
+        if (!recorder.diverged() && !gameOver) recorder.finish(session.frame());
+        out.stoppedAtGameEnd = gameOver;
         out.frames = session.frame();
         out.diverged = recorder.diverged();
         if (out.diverged) out.failure = recorder.divergence();

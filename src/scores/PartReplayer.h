@@ -15,6 +15,7 @@ struct PartOutcome {
     bool diverged = false;   // a recorded check differs from the replay's (`failure` says where)
     std::string failure;
     uint64_t frames = 0;
+    bool stoppedAtGameEnd = false;
     // Every message the game sent to the native side, as JSON, in order.
     std::vector<std::string> messages;
     // The data folder's files when the part ended (name, bytes), as a next part starts from them.
@@ -25,6 +26,9 @@ struct PartOutcome {
 // (its data files, its seed, its window, its events), in `dataDir`, a private empty folder
 // ending with '/'. The engine is made of singletons: one replay at a time in a process; the
 // server runs each game in a worker process of its own (numora-verify).
-PartOutcome replayPart(const InputRecording& recording, const std::string& dataDir);
+// With `stopAtGameEnd`, the replay stops about a second after the game's two submissions (a
+// recording may go on into the next game, which counts for nothing); its end files are then
+// those of that moment.
+PartOutcome replayPart(const InputRecording& recording, const std::string& dataDir, bool stopAtGameEnd = false);
 
 }  // namespace numora::scores

@@ -17,7 +17,7 @@ struct RankedGame {
     int64_t id = 0;
     int64_t player = 0;
     uint64_t seed = 0;
-    std::string state;  // "open", "verifying", "accepted", "refused"
+    std::string state;  // "open", "verifying", "accepted"
 };
 
 // One line of a board. Ranks follow the order of the board: the value, best first, and between
@@ -62,9 +62,8 @@ class ScoreStore {
     virtual std::optional<RankedGame> game(int64_t id) = 0;
     // "open" -> "verifying", only for one caller: a game is verified once at a time.
     virtual bool claimGame(int64_t id) = 0;
-    // Back to "open" (the server could not verify it: its own fault, the player may send again)
-    // or on to "refused" (the rules refused it: final).
-    virtual bool releaseGame(int64_t id, bool refused) = 0;
+    // Back to "open" after a refusal or a failure to verify: the player may send it again.
+    virtual bool releaseGame(int64_t id) = 0;
     // Stores the entry and marks the game accepted in one transaction, durable when it returns true.
     virtual bool acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest, const std::string& at,
                             const std::string& program, const std::string& record) = 0;

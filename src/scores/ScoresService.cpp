@@ -248,15 +248,17 @@ void ScoresService::routes() {
         VerifyJob job{game->seed, submission.score, submission.highest, submission.parts};
         const Verdict verdict = verifiers_.verify(job);
         if (!verdict.accepted) {
+            // The game stays open: an honest record of it is still welcome (a refused one costs
+            // its sender a submission of their rate).
             const bool ours = verdict.code == "verifier_failed" || verdict.code == "bad_job";
-            store_.releaseGame(id, !ours);
+            store_.releaseGame(id);
             if (ours) return replyError(res, 503, verdict.code, verdict.reason);
             return replyError(res, 422, verdict.code, verdict.reason);
         }
         const std::string at = nowUtc();
         // The record kept is the whole submission, so a later version can verify the board again.
         if (!store_.acceptGame(id, player->id, verdict.score, verdict.highest, at, program_, req.body)) {
-            store_.releaseGame(id, false);
+            store_.releaseGame(id);
             return replyError(res, 503, "database_unavailable", "the game could not be stored; send it again");
         }
         forgetBoards();

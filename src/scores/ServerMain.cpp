@@ -23,7 +23,8 @@ const char* kUsage =
     "  --workers N             verifier processes (default: the machine's cores)\n"
     "  --verifier PATH         the numora-verify program (default: beside this one)\n"
     "  --verify-seconds S      longest replay of one game (default 30)\n"
-    "  --rate-per-minute N     starts and submissions per address a minute (default 60; per player: half)\n"
+    "  --rate-per-minute N     starts and submissions per address a minute (default 60; per player:\n"
+    "                          half; new players per address: a sixth)\n"
     "  --max-body-bytes N      largest request body (default 8388608)\n"
     "  --threads N             connections served at once (default 96)\n";
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     numora::scores::ScoresService::Limits limits;
     limits.perAddressPerMinute = static_cast<double>(ratePerMinute);
     limits.perPlayerPerMinute = static_cast<double>(ratePerMinute) / 2;
+    limits.playersPerAddressPerMinute = std::max(1.0, static_cast<double>(ratePerMinute) / 6);
     limits.maxBodyBytes = static_cast<std::size_t>(maxBody);
     limits.threads = static_cast<int>(threads);
     numora::scores::ScoresService service(*store, pool, limits, NUMORA_VERSION);

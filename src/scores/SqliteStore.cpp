@@ -221,12 +221,11 @@ bool SqliteStore::claimGame(int64_t id) {
     return runToEnd(st) && sqlite3_changes(c->db) == 1;
 }
 
-bool SqliteStore::releaseGame(int64_t id, bool refused) {
+bool SqliteStore::releaseGame(int64_t id) {
     Lease c(*this);
-    sqlite3_stmt* st = c->prepare("UPDATE games SET state = ? WHERE id = ? AND state = 'verifying'");
+    sqlite3_stmt* st = c->prepare("UPDATE games SET state = 'open' WHERE id = ? AND state = 'verifying'");
     if (!st) return false;
-    bindText(st, 1, refused ? "refused" : "open");
-    sqlite3_bind_int64(st, 2, id);
+    sqlite3_bind_int64(st, 1, id);
     return runToEnd(st);
 }
 

@@ -30,7 +30,7 @@ class SqliteStore : public ScoreStore {
     std::optional<int64_t> createGame(int64_t player, uint64_t seed, const std::string& at) override;
     std::optional<RankedGame> game(int64_t id) override;
     bool claimGame(int64_t id) override;
-    bool releaseGame(int64_t id, bool refused) override;
+    bool releaseGame(int64_t id) override;
     bool acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest, const std::string& at,
                     const std::string& program, const std::string& record) override;
     std::optional<std::vector<BoardEntry>> top(int board, int limit) override;
