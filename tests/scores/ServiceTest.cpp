@@ -1,6 +1,7 @@
 // The real service on 127.0.0.1, the real program playing the games it is sent.
 #include <regex>
 
+#include "PostgresCluster.h"
 #include "ScoresServer.h"
 #include "scores/SqliteStore.h"
 
@@ -10,13 +11,33 @@ namespace {
 // Frames of a run that plays the bot's whole first game (and some of the next).
 constexpr int kWholeGame = 30000;
 
-std::string databaseFor(const Scratch& scratch) { return scratch.path() + "/scores.sqlite"; }
+#ifdef SCORES_ON_POSTGRESQL
+// Built twice: on SQLite, and here on a PostgreSQL server of the test's own.
+PostgresCluster& cluster() {
+    static PostgresCluster* c = new PostgresCluster();
+    return *c;
+}
+class ClusterStop : public testing::Environment {
+  public:
+    void TearDown() override { delete &cluster(); }
+};
+const testing::Environment* const kClusterStop = testing::AddGlobalTestEnvironment(new ClusterStop);
+
+std::string databaseFor(const Scratch&, const std::string& name) {
+    EXPECT_TRUE(cluster().running()) << "PostgreSQL did not start; see " << cluster().logs();
+    return cluster().freshDatabase(name);
+}
+#else
+std::string databaseFor(const Scratch& scratch, const std::string& name) {
+    return scratch.path() + "/" + name + ".sqlite";
+}
+#endif
 
 class ServiceTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         scratch_ = new Scratch();
-        server_ = new ScoresServer(databaseFor(*scratch_), {"--rate-per-minute", "100000"});
+        server_ = new ScoresServer(databaseFor(*scratch_, "service"), {"--rate-per-minute", "100000"});
     }
     static void TearDownTestSuite() {
         EXPECT_EQ(server_->stop(), 0) << "numora-scores did not stop cleanly on SIGTERM";
@@ -246,7 +267,7 @@ TEST_F(ServiceTest, OnlyTheTokensOwnerPlaysAndNamesAreChecked) {
 // A separate server with small limits.
 TEST(ServiceLimitsTest, BodiesAreBoundedAndStartsAreRateLimited) {
     Scratch scratch;
-    ScoresServer server(databaseFor(scratch), {"--rate-per-minute", "6", "--max-body-bytes", "65536"});
+    ScoresServer server(databaseFor(scratch, "limits"), {"--rate-per-minute", "6", "--max-body-bytes", "65536"});
     auto c = server.client();
     Player p = Player::create(*c, "Limited");
     int created = 0, limited = 0;
