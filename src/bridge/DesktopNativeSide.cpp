@@ -94,8 +94,10 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
     if (name == "openUrlReceiver") {
         ENGINE_LOG(kTag, "rate: the store page %s (not opened on the desktop)", text("url").c_str());
     } else if (name == "submitScoreReceiver") {
-        if (params.isObject() && params["leaderboard"].isInt() && params["score"].isIntegral())
+        if (params.isObject() && params["leaderboard"].isInt() && params["score"].isIntegral()) {
             leaderboard_.submit(params["leaderboard"].asInt(), params["score"].asInt64());
+            if (scoreObserver_) scoreObserver_(params["leaderboard"].asInt(), params["score"].asInt64());
+        }
     } else if (name == "openLeaderboardReceiver") {
         const int board =
             params.isObject() && params["leaderboard"].isInt() ? params["leaderboard"].asInt() : -1;

@@ -75,7 +75,9 @@ class ScoresServer {
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
-            std::vector<std::string> args = {NUMORA_SCORES, "--listen", "127.0.0.1:0", "--db", db_, "--workers", "4"};
+            // Started again, it takes the port it had.
+            const std::string listen = "127.0.0.1:" + std::to_string(port_);
+            std::vector<std::string> args = {NUMORA_SCORES, "--listen", listen, "--db", db_, "--workers", "4"};
             args.insert(args.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());

@@ -110,14 +110,14 @@ TEST_F(ServiceTest, TamperedGamesAreRefusedWithTheirReasons) {
         const std::size_t end = rec.find('\n', at + 1);
         return rec.substr(0, at + 1) + line + rec.substr(end);
     };
-    // Every touch after the first seconds moved 37 points to the right.
+    // Every touch moved 37 points to the right (in the middle part: all of it is the game's).
     auto moveTouches = [](const std::string& rec) {
         std::istringstream in(rec);
         std::string out, line;
         std::regex touch(R"(touch (\d+) (\w+) (\d+) ([-0-9.e]+) (.*))");
         while (std::getline(in, line)) {
             std::smatch m;
-            if (std::regex_match(line, m, touch) && std::stoull(m[1]) > 600)
+            if (std::regex_match(line, m, touch) && std::stoull(m[1]) > 0)
                 line = "touch " + m[1].str() + " " + m[2].str() + " " + m[3].str() + " " +
                        std::to_string(std::stod(m[4]) + 37) + " " + m[5].str();
             out += line + "\n";
@@ -135,7 +135,7 @@ TEST_F(ServiceTest, TamperedGamesAreRefusedWithTheirReasons) {
     const std::vector<Case> cases = {
         {"a score one better", a.parts, a.score + 1, a.highest, {}, "score_mismatch"},
         {"a higher number", a.parts, a.score, a.highest + 1, {}, "score_mismatch"},
-        {"touches moved", {a.parts[0], a.parts[1], moveTouches(a.parts[2])}, a.score, a.highest, {}, "replay_diverged"},
+        {"touches moved", {a.parts[0], moveTouches(a.parts[1]), a.parts[2]}, a.score, a.highest, {}, "replay_diverged"},
         {"another seed", {replaceLine(a.parts[0], "seed ", seedLine(seedA + 1)), a.parts[1], a.parts[2]}, a.score,
          a.highest, {}, "seed_changed"},
         {"the middle part left out", {a.parts[0], a.parts[2]}, a.score, a.highest, {1, 3}, "part_missing"},
