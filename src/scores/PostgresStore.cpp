@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace numora::scores {
 
@@ -25,6 +26,8 @@ const char* const kMigrations[] = {
     "CREATE INDEX entries_by_score ON entries(score DESC, game_id);"
     "CREATE INDEX entries_by_highest ON entries(highest DESC, game_id);"
     "CREATE INDEX entries_by_player ON entries(player_id, game_id);",
+    // 2: when a game was claimed for verifying, so that a claim left by a crashed process expires.
+    "ALTER TABLE games ADD COLUMN claimed_at BIGINT NOT NULL DEFAULT 0;",
 };
 
 constexpr int64_t kMigrationLock = 0x6e756d6f7261;  // "numora"
@@ -199,7 +202,10 @@ std::optional<RankedGame> PostgresStore::game(int64_t id) {
 
 bool PostgresStore::claimGame(int64_t id) {
     Lease c(*this);
-    Result r = c->run("UPDATE games SET state = 'verifying' WHERE id = $1 AND state = 'open'", {std::to_string(id)});
+    const std::string now = std::to_string(static_cast<int64_t>(std::time(nullptr)));
+    Result r = c->run("UPDATE games SET state = 'verifying', claimed_at = $2 WHERE id = $1 AND (state = 'open' OR "
+                      "(state = 'verifying' AND claimed_at < $2::BIGINT - $3::BIGINT))",
+                      {std::to_string(id), now, std::to_string(kClaimExpirySeconds)});
     return r.ok() && r.changed() == 1;
 }
 

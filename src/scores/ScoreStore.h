@@ -60,6 +60,9 @@ class ScoreStore {
 
     virtual std::optional<int64_t> createGame(int64_t player, uint64_t seed, const std::string& at) = 0;
     virtual std::optional<RankedGame> game(int64_t id) = 0;
+    // A claim older than this was left by a process that died verifying the game (no replay is
+    // allowed to run this long): it may be claimed again.
+    static constexpr int64_t kClaimExpirySeconds = 600;
     // "open" -> "verifying", only for one caller: a game is verified once at a time.
     virtual bool claimGame(int64_t id) = 0;
     // Back to "open" after a refusal or a failure to verify: the player may send it again.

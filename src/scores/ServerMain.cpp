@@ -22,7 +22,7 @@ const char* kUsage =
     "  --db PATH               SQLite file (created when missing), or a postgresql:// connection string\n"
     "  --workers N             verifier processes (default: the machine's cores)\n"
     "  --verifier PATH         the numora-verify program (default: beside this one)\n"
-    "  --verify-seconds S      longest replay of one game (default 30)\n"
+    "  --verify-seconds S      longest replay of one game, 1 to 600 (default 30)\n"
     "  --rate-per-minute N     starts and submissions per address a minute (default 60; per player:\n"
     "                          half; new players per address: a sixth)\n"
     "  --max-body-bytes N      largest request body (default 8388608)\n"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         else if (arg == "--db") db = value;
         else if (arg == "--verifier") verifier = value;
         else if (arg == "--workers") ok = ok && number(value, workers) && workers >= 1;
-        else if (arg == "--verify-seconds") ok = ok && number(value, verifySeconds) && verifySeconds >= 1;
+        else if (arg == "--verify-seconds") ok = ok && number(value, verifySeconds) && verifySeconds >= 1 && verifySeconds <= 600;
         else if (arg == "--rate-per-minute") ok = ok && number(value, ratePerMinute) && ratePerMinute >= 1;
         else if (arg == "--max-body-bytes") ok = ok && number(value, maxBody) && maxBody >= 1024;
         else if (arg == "--threads") ok = ok && number(value, threads) && threads >= 2;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace numora::scores {
 
@@ -22,6 +23,8 @@ const char* const kMigrations[] = {
     "CREATE INDEX entries_by_score ON entries(score DESC, game_id);"
     "CREATE INDEX entries_by_highest ON entries(highest DESC, game_id);"
     "CREATE INDEX entries_by_player ON entries(player_id, game_id);",
+    // 2: when a game was claimed for verifying, so that a claim left by a crashed process expires.
+    "ALTER TABLE games ADD COLUMN claimed_at INTEGER NOT NULL DEFAULT 0;",
 };
 
 const char* column(int board) { return board == 1 ? "highest" : "score"; }
@@ -215,9 +218,13 @@ std::optional<RankedGame> SqliteStore::game(int64_t id) {
 
 bool SqliteStore::claimGame(int64_t id) {
     Lease c(*this);
-    sqlite3_stmt* st = c->prepare("UPDATE games SET state = 'verifying' WHERE id = ? AND state = 'open'");
+    sqlite3_stmt* st = c->prepare(
+        "UPDATE games SET state = 'verifying', claimed_at = ?2 WHERE id = ?1 AND (state = 'open' OR "
+        "(state = 'verifying' AND claimed_at < ?2 - ?3))");
     if (!st) return false;
     sqlite3_bind_int64(st, 1, id);
+    sqlite3_bind_int64(st, 2, static_cast<int64_t>(std::time(nullptr)));
+    sqlite3_bind_int64(st, 3, kClaimExpirySeconds);
     return runToEnd(st) && sqlite3_changes(c->db) == 1;
 }
 

@@ -1,5 +1,6 @@
 #include "scores/SubmissionRequest.h"
 
+#include <exception>
 #include <memory>
 
 #include <json/reader.h>
@@ -17,7 +18,12 @@ bool parseObject(const std::string& text, Json::Value& root) {
     builder["failIfExtra"] = true;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
+    // Past its stack limit the reader throws rather than answering false.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scores/VerifyJob.h"
 
 #include <charconv>
+#include <exception>
 #include <memory>
 
 #include <json/reader.h>
@@ -25,7 +26,12 @@ bool parseObject(const std::string& text, Json::Value& root) {
     builder["rejectDupKeys"] = true;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
+    // Past its stack limit the reader throws rather than answering false.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace

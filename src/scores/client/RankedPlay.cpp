@@ -30,9 +30,15 @@ std::string readWhole(const std::string& path) {
 
 bool parse(const std::string& text, Json::Value& root) {
     Json::CharReaderBuilder b;
+    b["stackLimit"] = 16;
     std::string errors;
     std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    return r->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
+    // The server's answers are outside data: past the stack limit the reader throws.
+    try {
+        return r->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string compact(const Json::Value& v) {
