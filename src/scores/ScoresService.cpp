@@ -78,6 +78,9 @@ ScoresService::ScoresService(ScoreStore& store, VerifierPool& verifiers, const L
     server_->set_read_timeout(limits_.readTimeoutSeconds, 0);
     server_->set_write_timeout(limits_.writeTimeoutSeconds, 0);
     server_->set_keep_alive_timeout(5);
+    // An answer goes out whole at once: without this, small answers wait on the peer's delayed ACK
+    // (40 ms a read on keep-alive connections).
+    server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(10000);
     routes();
 }
