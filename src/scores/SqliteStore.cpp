@@ -25,6 +25,16 @@ const char* const kMigrations[] = {
     "CREATE INDEX entries_by_player ON entries(player_id, game_id);",
     // 2: when a game was claimed for verifying, so that a claim left by a crashed process expires.
     "ALTER TABLE games ADD COLUMN claimed_at INTEGER NOT NULL DEFAULT 0;",
+    // 3: counts of entries by value, and by value and block of 4096 game numbers, kept with every
+    // accepted game: a rank is then a sum over a few thousand counts, not a count over millions.
+    "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
+    " PRIMARY KEY (board, value));"
+    "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
+    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket));"
+    "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
+    "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
+    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"
+    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;",
 };
 
 const char* column(int board) { return board == 1 ? "highest" : "score"; }
@@ -258,6 +268,24 @@ bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t 
         sqlite3_bind_int64(upd, 1, id);
         ok = runToEnd(upd) && sqlite3_changes(c->db) == 1;
     }
+    // The counts ranks are summed from, in the same transaction.
+    for (int board = 0; ok && board < 2; ++board) {
+        const int64_t value = board == 0 ? score : highest;
+        sqlite3_stmt* v = c->prepare(
+            "INSERT INTO value_counts (board, value, n) VALUES (?, ?, 1) "
+            "ON CONFLICT (board, value) DO UPDATE SET n = n + 1");
+        sqlite3_stmt* b = c->prepare(
+            "INSERT INTO bucket_counts (board, value, bucket, n) VALUES (?, ?, ?, 1) "
+            "ON CONFLICT (board, value, bucket) DO UPDATE SET n = n + 1");
+        ok = v && b;
+        if (!ok) break;
+        sqlite3_bind_int(v, 1, board);
+        sqlite3_bind_int64(v, 2, value);
+        sqlite3_bind_int(b, 1, board);
+        sqlite3_bind_int64(b, 2, value);
+        sqlite3_bind_int64(b, 3, id >> 12);
+        ok = runToEnd(v) && runToEnd(b);
+    }
     if (ok && c->exec("COMMIT")) return true;
     c->exec("ROLLBACK");
     return false;
@@ -284,11 +312,15 @@ std::optional<std::vector<BoardEntry>> SqliteStore::top(int board, int limit) {
 std::optional<int64_t> SqliteStore::rankOf(int board, int64_t game) {
     Lease c(*this);
     const std::string col = column(board);
-    sqlite3_stmt* st = c->prepare("SELECT (SELECT COUNT(*) FROM entries WHERE " + col + " > e." + col +
-                                  ") + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." + col +
-                                  " AND game_id < e.game_id) + 1 FROM entries e WHERE e.game_id = ?");
+    // Better values, then equal values of earlier blocks of games, then the earlier games of its block.
+    sqlite3_stmt* st = c->prepare(
+        "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = ?2 AND value > e." + col +
+        ") + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = ?2 AND value = e." + col +
+        " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." + col +
+        " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e WHERE e.game_id = ?1");
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st, 1, game);
+    sqlite3_bind_int(st, 2, board);
     std::optional<int64_t> rank;
     if (sqlite3_step(st) == SQLITE_ROW) rank = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);

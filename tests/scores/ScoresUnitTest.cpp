@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sqlite3.h>
+
 #include "scores/NameCheck.h"
 #include "scores/PlayerToken.h"
 #include "scores/RateLimiter.h"
@@ -162,6 +164,34 @@ TEST_F(SqliteStoreTest, RanksFollowTheValueThenTheEarlierGame) {
     EXPECT_EQ(rank, 1);
     ASSERT_EQ(edge->size(), 3u);
     EXPECT_FALSE(store_->around(0, 999, 2, rank));
+}
+
+// Ranks are summed from counts by value and by block of 4096 games: ties across a block's edge.
+TEST_F(SqliteStoreTest, TiedEntriesAcrossBlocksOfGamesRankByTheGameDealtFirst) {
+    const int64_t first = accepted(50, 3);  // game 1, block 0
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        // The next games are numbered 4094, 4095 (block 0), 4096, 4097 (block 1), ...
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO games (id, player_id, seed, state, started_at) VALUES (4093, 1, '1', 'open', 't')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::vector<int64_t> tied;
+    for (int i = 0; i < 5; ++i) tied.push_back(accepted(100, 3));
+    const int64_t better = accepted(200, 4);
+    ASSERT_EQ(tied.front(), 4094);
+    EXPECT_EQ(store_->rankOf(0, better), 1);
+    for (std::size_t i = 0; i < tied.size(); ++i) {
+        EXPECT_EQ(store_->rankOf(0, tied[i]), static_cast<int64_t>(i) + 2) << "game " << tied[i];
+        EXPECT_EQ(store_->rankOf(1, tied[i]), static_cast<int64_t>(i) + 3) << "game " << tied[i];
+    }
+    EXPECT_EQ(store_->rankOf(0, first), 7);
+    EXPECT_EQ(store_->rankOf(1, first), 2);
+    auto top = store_->top(1, 10);
+    ASSERT_TRUE(top);
+    for (const BoardEntry& e : *top) EXPECT_EQ(store_->rankOf(1, e.game), e.rank) << "game " << e.game;
 }
 
 TEST_F(SqliteStoreTest, AGameIsClaimedOnceAndAcceptedOnceAndSurvivesReopening) {
