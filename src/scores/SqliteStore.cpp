@@ -27,10 +27,11 @@ const char* const kMigrations[] = {
     "ALTER TABLE games ADD COLUMN claimed_at INTEGER NOT NULL DEFAULT 0;",
     // 3: counts of entries by value, and by value and block of 4096 game numbers, kept with every
     // accepted game: a rank is then a sum over a few thousand counts, not a count over millions.
+    // (Without rowid: the count is read from the key's own b-tree, one look-up fewer a row.)
     "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
-    " PRIMARY KEY (board, value));"
+    " PRIMARY KEY (board, value)) WITHOUT ROWID;"
     "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
-    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket));"
+    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket)) WITHOUT ROWID;"
     "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
     "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
     "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"
