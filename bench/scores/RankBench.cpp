@@ -12,7 +12,7 @@
 namespace {
 
 std::string databaseWith(int64_t entries) {
-    const std::string path = "bench-scores-v3-" + std::to_string(entries) + ".sqlite";
+    const std::string path = "bench-scores-v4-" + std::to_string(entries) + ".sqlite";
     if (std::filesystem::exists(path)) return path;
     std::string error;
     { auto schema = numora::scores::SqliteStore::open(path, 1, error); }
@@ -37,7 +37,9 @@ std::string databaseWith(int64_t entries) {
     sqlite3_finalize(st);
     // Straight into the table: the counts ranks are summed from are made as the migration makes them.
     sqlite3_exec(db,
-                 "DELETE FROM value_counts; DELETE FROM bucket_counts;"
+                 "DELETE FROM value_counts; DELETE FROM bucket_counts; DELETE FROM coarse_counts;"
+                 "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
+                 "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;"
                  "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
                  "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
                  "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"

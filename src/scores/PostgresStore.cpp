@@ -28,16 +28,21 @@ const char* const kMigrations[] = {
     "CREATE INDEX entries_by_player ON entries(player_id, game_id);",
     // 2: when a game was claimed for verifying, so that a claim left by a crashed process expires.
     "ALTER TABLE games ADD COLUMN claimed_at BIGINT NOT NULL DEFAULT 0;",
-    // 3: counts of entries by value, and by value and block of 4096 game numbers, kept with every
-    // accepted game: a rank is then a sum over a few thousand counts, not a count over millions.
+    // 3: counts of entries by block of 64 values, by value, and by value and block of 4096 game
+    // numbers, kept with every accepted game: a rank is then a sum over a few hundred counts, not
+    // a count over millions.
     "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
-    " PRIMARY KEY (board, value));"
+    " PRIMARY KEY (board, value) INCLUDE (n));"
     "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
-    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket));"
+    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket) INCLUDE (n));"
     "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
     "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
     "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"
-    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;",
+    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;"
+    "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
+    " PRIMARY KEY (board, vbucket) INCLUDE (n));"
+    "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
+    "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;",
 };
 
 constexpr int64_t kMigrationLock = 0x6e756d6f7261;  // "numora"
@@ -248,6 +253,10 @@ bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_
              c->run("INSERT INTO bucket_counts (board, value, bucket, n) VALUES ($1, $2, $3, 1) "
                     "ON CONFLICT (board, value, bucket) DO UPDATE SET n = bucket_counts.n + 1",
                     {b, v, std::to_string(id >> 12)})
+                 .ok() &&
+             c->run("INSERT INTO coarse_counts (board, vbucket, n) VALUES ($1, $2, 1) "
+                    "ON CONFLICT (board, vbucket) DO UPDATE SET n = coarse_counts.n + 1",
+                    {b, std::to_string((board == 0 ? score : highest) >> 6)})
                  .ok();
     }
     if (ok && c->exec("COMMIT")) return true;
@@ -270,9 +279,11 @@ std::optional<std::vector<BoardEntry>> PostgresStore::top(int board, int limit) 
 std::optional<int64_t> PostgresStore::rankOf(int board, int64_t game) {
     Lease c(*this);
     const std::string col = column(board);
-    // Better values, then equal values of earlier blocks of games, then the earlier games of its block.
-    Result r = c->run("SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = $2 AND value > e." + col +
-                          ") + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = $2 AND value = e." + col +
+    // Better blocks of values, better values of its block, equal values in earlier blocks of games,
+    // then the earlier games of its own block.
+    Result r = c->run("SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = $2 AND vbucket > (e." +
+                          col + " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = $2 AND value > e." +
+                          col + " AND value < (((e." + col + " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = $2 AND value = e." + col +
                           " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." +
                           col + " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e "
                           "WHERE e.game_id = $1",

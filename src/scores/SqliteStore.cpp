@@ -25,8 +25,9 @@ const char* const kMigrations[] = {
     "CREATE INDEX entries_by_player ON entries(player_id, game_id);",
     // 2: when a game was claimed for verifying, so that a claim left by a crashed process expires.
     "ALTER TABLE games ADD COLUMN claimed_at INTEGER NOT NULL DEFAULT 0;",
-    // 3: counts of entries by value, and by value and block of 4096 game numbers, kept with every
-    // accepted game: a rank is then a sum over a few thousand counts, not a count over millions.
+    // 3: counts of entries by block of 64 values, by value, and by value and block of 4096 game
+    // numbers, kept with every accepted game: a rank is then a sum over a few hundred counts, not
+    // a count over millions.
     // (Without rowid: the count is read from the key's own b-tree, one look-up fewer a row.)
     "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
     " PRIMARY KEY (board, value)) WITHOUT ROWID;"
@@ -35,7 +36,11 @@ const char* const kMigrations[] = {
     "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
     "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
     "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"
-    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;",
+    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;"
+    "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
+    " PRIMARY KEY (board, vbucket)) WITHOUT ROWID;"
+    "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
+    "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;",
 };
 
 const char* column(int board) { return board == 1 ? "highest" : "score"; }
@@ -286,6 +291,14 @@ bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t 
         sqlite3_bind_int64(b, 2, value);
         sqlite3_bind_int64(b, 3, id >> 12);
         ok = runToEnd(v) && runToEnd(b);
+        sqlite3_stmt* k = ok ? c->prepare("INSERT INTO coarse_counts (board, vbucket, n) VALUES (?, ?, 1) "
+                                          "ON CONFLICT (board, vbucket) DO UPDATE SET n = n + 1")
+                             : nullptr;
+        ok = k != nullptr;
+        if (!ok) break;
+        sqlite3_bind_int(k, 1, board);
+        sqlite3_bind_int64(k, 2, value >> 6);
+        ok = runToEnd(k);
     }
     if (ok && c->exec("COMMIT")) return true;
     c->exec("ROLLBACK");
@@ -313,10 +326,12 @@ std::optional<std::vector<BoardEntry>> SqliteStore::top(int board, int limit) {
 std::optional<int64_t> SqliteStore::rankOf(int board, int64_t game) {
     Lease c(*this);
     const std::string col = column(board);
-    // Better values, then equal values of earlier blocks of games, then the earlier games of its block.
+    // Better blocks of values, better values of its block, equal values in earlier blocks of games,
+    // then the earlier games of its own block.
     sqlite3_stmt* st = c->prepare(
-        "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = ?2 AND value > e." + col +
-        ") + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = ?2 AND value = e." + col +
+        "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = ?2 AND vbucket > (e." + col +
+        " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = ?2 AND value > e." + col +
+        " AND value < (((e." + col + " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = ?2 AND value = e." + col +
         " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." + col +
         " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e WHERE e.game_id = ?1");
     if (!st) return std::nullopt;
