@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Board reads a second with keep-alive: wrk, 64 connections, against numora-scores on 127.0.0.1
 # with a board of 100 000 entries. Usage: bench/scores/board-reads.sh [BUILD_DIR] [SECONDS]
+# (SCORES_ARGS: more options for the service, e.g. "--threads 64").
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-10}
@@ -21,7 +22,7 @@ INSERT INTO entries (game_id, player_id, score, highest, at, program, record)
 SELECT i, 1, abs(random() % 12000), 6 + abs(random() % 7), '2026-12-25T10:00:00Z', '0.1.0', '' FROM n;
 COMMIT;
 SQL
-"$build/src/scores/numora-scores" --listen 127.0.0.1:0 --db "$db" --workers 1 >"$work/ready" 2>/dev/null &
+"$build/src/scores/numora-scores" --listen 127.0.0.1:0 --db "$db" --workers 1 ${SCORES_ARGS:-} >"$work/ready" 2>/dev/null &
 server=$!
 until grep -q ready "$work/ready"; do sleep 0.1; done
 port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/ready")
