@@ -43,39 +43,51 @@ std::vector<std::pair<std::string, int64_t>> waitingGames(const std::string& fol
 }  // namespace
 
 ScoresOutbox::ScoresOutbox(std::string baseUrl, std::string folder, std::string token)
-    : baseUrl_(std::move(baseUrl)), folder_(std::move(folder)), token_(std::move(token)) {
-    engine::FileUtils::shared().createDirectory(folder_);
+    : shared_(std::make_shared<Shared>()) {
+    shared_->baseUrl = std::move(baseUrl);
+    shared_->folder = std::move(folder);
+    shared_->token = std::move(token);
+    engine::FileUtils::shared().createDirectory(shared_->folder);
 }
 
 ScoresOutbox::~ScoresOutbox() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->stop = true;
+    shared_->wake.notify_all();
+    if (!thread_.joinable()) return;
+    // Closing the program must not wait for a slow server: a second, then the request is left.
+    if (shared_->wake.wait_for(lock, std::chrono::seconds(1), [this] { return shared_->finished; })) {
+        lock.unlock();
+        thread_.join();
+    } else {
+        lock.unlock();
+        thread_.detach();
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
 }
 
 bool ScoresOutbox::add(int64_t game, const std::string& body) {
-    const bool ok = engine::FileUtils::shared().writeStringAtomically(body, folder_ + std::to_string(game) + ".json");
+    const bool ok =
+        engine::FileUtils::shared().writeStringAtomically(body, shared_->folder + std::to_string(game) + ".json");
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        poked_ = true;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->poked = true;
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
     return ok;
 }
 
-int ScoresOutbox::waiting() const { return static_cast<int>(waitingGames(folder_).size()); }
+int ScoresOutbox::waiting() const { return static_cast<int>(waitingGames(shared_->folder).size()); }
 
-ScoresOutbox::Outcome ScoresOutbox::sendOne(const std::string& file, int64_t game) {
-    httplib::Client client(baseUrl_);
+int ScoresOutbox::sendAll() { return sendAll(*shared_); }
+
+ScoresOutbox::Outcome ScoresOutbox::sendOne(const Shared& s, const std::string& file, int64_t game) {
+    httplib::Client client(s.baseUrl);
     client.set_connection_timeout(5, 0);
     client.set_read_timeout(60, 0);  // the server replays the game before it answers
     client.set_write_timeout(10, 0);
     const std::string body = readWhole(file);
     auto res = client.Post(("/api/v1/games/" + std::to_string(game) + "/submission").c_str(),
-                           {{"Authorization", "Bearer " + token_}}, body, "application/json");
+                           {{"Authorization", "Bearer " + s.token}}, body, "application/json");
     if (!res) {
         ENGINE_LOG(kTag, "game %lld: the server did not answer; it waits", static_cast<long long>(game));
         return Outcome::Later;
@@ -90,7 +102,7 @@ ScoresOutbox::Outcome ScoresOutbox::sendOne(const std::string& file, int64_t gam
     }
     if (status == 400 || status == 401 || status == 403 || status == 404 || status == 413 || status == 422) {
         // Refused for good: kept aside with the answer, never sent again.
-        const std::string refused = fs::path(folder_).parent_path().parent_path().string() + "/refused/";
+        const std::string refused = fs::path(s.folder).parent_path().parent_path().string() + "/refused/";
         engine::FileUtils::shared().createDirectory(refused);
         engine::FileUtils::shared().writeStringAtomically(res->body, refused + std::to_string(game) + ".answer.json");
         std::error_code ec;
@@ -103,33 +115,38 @@ ScoresOutbox::Outcome ScoresOutbox::sendOne(const std::string& file, int64_t gam
     return Outcome::Later;
 }
 
-int ScoresOutbox::sendAll() {
+int ScoresOutbox::sendAll(const Shared& s) {
     int left = 0;
-    for (const auto& [file, game] : waitingGames(folder_))
-        if (sendOne(file, game) == Outcome::Later) ++left;
+    for (const auto& [file, game] : waitingGames(s.folder))
+        if (sendOne(s, file, game) == Outcome::Later) ++left;
     return left;
 }
 
 void ScoresOutbox::startBackground() {
     if (thread_.joinable()) return;
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread(loop, shared_);
 }
 
-void ScoresOutbox::loop() {
+void ScoresOutbox::loop(std::shared_ptr<Shared> s) {
     auto backoff = std::chrono::seconds(1);
     for (;;) {
-        const int left = sendAll();
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (stop_) return;
-        if (left == 0) {
-            backoff = std::chrono::seconds(1);
-            wake_.wait(lock, [this] { return stop_ || poked_; });
-        } else {
-            wake_.wait_for(lock, backoff, [this] { return stop_ || poked_; });
-            backoff = std::min<std::chrono::seconds>(backoff * 2, std::chrono::minutes(5));
+        const int left = sendAll(*s);
+        std::unique_lock<std::mutex> lock(s->mutex);
+        if (!s->stop) {
+            if (left == 0) {
+                backoff = std::chrono::seconds(1);
+                s->wake.wait(lock, [&] { return s->stop || s->poked; });
+            } else {
+                s->wake.wait_for(lock, backoff, [&] { return s->stop || s->poked; });
+                backoff = std::min<std::chrono::seconds>(backoff * 2, std::chrono::minutes(5));
+            }
         }
-        if (stop_) return;
-        poked_ = false;
+        if (s->stop) {
+            s->finished = true;
+            s->wake.notify_all();
+            return;
+        }
+        s->poked = false;
     }
 }
 

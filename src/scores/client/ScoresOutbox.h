@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,21 +28,29 @@ class ScoresOutbox {
     // Tries every waiting game once, now, waiting for each answer; how many are still waiting.
     int sendAll();
     // Sends in a background thread from now on: at once, after each add(), and again with
-    // back-off (1 s doubling to 5 min) while games wait. The destructor stops it.
+    // back-off (1 s doubling to 5 min) while games wait. The destructor stops it; a request
+    // still waiting on a slow server then is left to end with the program (the closing window
+    // waits for it at most a second; the game is still in the outbox until it is answered).
     void startBackground();
     int waiting() const;
 
   private:
     enum class Outcome { Done, Later };
-    Outcome sendOne(const std::string& file, int64_t game);
-    void loop();
+    // What the sending thread shares with the outbox, kept alive by whichever ends last.
+    struct Shared {
+        std::string baseUrl, folder, token;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;
+        bool poked = false;
+        bool finished = false;
+    };
+    static Outcome sendOne(const Shared& s, const std::string& file, int64_t game);
+    static int sendAll(const Shared& s);
+    static void loop(std::shared_ptr<Shared> s);
 
-    std::string baseUrl_, folder_, token_;
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    bool poked_ = false;
 };
 
 }  // namespace numora::scores
