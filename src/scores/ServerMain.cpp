@@ -26,7 +26,8 @@ const char* kUsage =
     "  --rate-per-minute N     starts and submissions per address a minute (default 60; per player:\n"
     "                          half; new players per address: a sixth)\n"
     "  --max-body-bytes N      largest request body (default 8388608)\n"
-    "  --threads N             connections served at once (default 96)\n";
+    "  --threads N             connections served at once (default 96)\n"
+    "  --client-seconds S      a client that sends or reads nothing for this long is dropped (default 10)\n";
 
 bool number(const std::string& text, long& out) {
     if (text.empty() || text.size() > 9) return false;
@@ -41,7 +42,7 @@ bool number(const std::string& text, long& out) {
 int main(int argc, char** argv) {
     std::string listen, db, verifier;
     long workers = std::max(1u, std::thread::hardware_concurrency());
-    long verifySeconds = 30, ratePerMinute = 60, maxBody = 8l << 20, threads = 96;
+    long verifySeconds = 30, ratePerMinute = 60, maxBody = 8l << 20, threads = 96, clientSeconds = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         else if (arg == "--rate-per-minute") ok = ok && number(value, ratePerMinute) && ratePerMinute >= 1;
         else if (arg == "--max-body-bytes") ok = ok && number(value, maxBody) && maxBody >= 1024;
         else if (arg == "--threads") ok = ok && number(value, threads) && threads >= 2;
+        else if (arg == "--client-seconds") ok = ok && number(value, clientSeconds) && clientSeconds >= 1 && clientSeconds <= 300;
         else if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     limits.playersPerAddressPerMinute = std::max(1.0, static_cast<double>(ratePerMinute) / 6);
     limits.maxBodyBytes = static_cast<std::size_t>(maxBody);
     limits.threads = static_cast<int>(threads);
+    limits.readTimeoutSeconds = limits.writeTimeoutSeconds = static_cast<int>(clientSeconds);
     numora::scores::ScoresService service(*store, pool, limits, NUMORA_VERSION);
     if (!service.bind(host, static_cast<int>(port))) {
         std::fprintf(stderr, "numora-scores: cannot listen on %s\n", listen.c_str());

@@ -297,3 +297,46 @@ TEST(ServiceLimitsTest, BodiesAreBoundedAndStartsAreRateLimited) {
 
 }  // namespace
 }  // namespace scorestest
+
+namespace scorestest {
+namespace {
+
+// A client that starts a request and goes quiet is dropped, and others are served meanwhile.
+TEST(ServiceLimitsTest, AClientThatGoesQuietIsDropped) {
+    Scratch scratch;
+    ScoresServer server(databaseFor(scratch, "quiet"), {"--client-seconds", "1", "--threads", "4"});
+    std::vector<int> quiet;
+    for (int i = 0; i < 3; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(server.port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const std::string half = "POST /api/v1/players HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"na";
+        ASSERT_EQ(send(s, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
+        quiet.push_back(s);
+    }
+    // Served while the quiet ones hold their threads.
+    auto res = server.client()->Get("/api/v1/health");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    for (int s : quiet) {
+        timeval wait{5, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        const auto before = std::chrono::steady_clock::now();
+        // The request is given up after a second: an error answer or the connection closed.
+        char buf[512];
+        const ssize_t n = recv(s, buf, sizeof buf, 0);
+        EXPECT_GE(n, 0) << "the server still waits for the quiet client";
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+        if (n > 0) {
+            EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)).substr(0, 9), "HTTP/1.1 ");
+        }
+        close(s);
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+}  // namespace
+}  // namespace scorestest
