@@ -19,11 +19,13 @@ std::string databaseWith(int64_t entries) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(db, "PRAGMA foreign_keys=OFF; PRAGMA synchronous=OFF; BEGIN;", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT INTO players (id, token_hash, name, created_at) VALUES (1, 'h', 'Bench', 't')", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO players (id, token_hash, name, created_at) VALUES (1, 'h', 'Bench', 't')",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) "
-                           "VALUES (?, 1, ?, ?, '2026-12-25T10:00:00Z', '0.1.0', '')", -1, &st, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) "
+                       "VALUES (?, 1, ?, ?, '2026-12-25T10:00:00Z', '0.1.0', '')",
+                       -1, &st, nullptr);
     std::mt19937_64 random(10);
     // Scores like the bot's: a few thousand, spread; highest numbers 6 to 12.
     std::normal_distribution<double> score(6000, 2000);
@@ -36,16 +38,19 @@ std::string databaseWith(int64_t entries) {
     }
     sqlite3_finalize(st);
     // Straight into the table: the counts ranks are summed from are made as the migration makes them.
-    sqlite3_exec(db,
-                 "DELETE FROM value_counts; DELETE FROM bucket_counts; DELETE FROM coarse_counts;"
-                 "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
-                 "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;"
-                 "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
-                 "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
-                 "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"
-                 "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;"
-                 "COMMIT; ANALYZE;",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "DELETE FROM value_counts; DELETE FROM bucket_counts; DELETE FROM coarse_counts;"
+        "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
+        "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;"
+        "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
+        "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
+        "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, "
+        "game_id >> 12;"
+        "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, "
+        "game_id >> 12;"
+        "COMMIT; ANALYZE;",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return path;
 }
@@ -65,7 +70,11 @@ void BM_RankSqlite(benchmark::State& state) {
         benchmark::DoNotOptimize(store->rankOf(board, game));
     }
 }
-BENCHMARK(BM_RankSqlite)->Args({100000, 0})->Args({10000000, 0})->Args({10000000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankSqlite)
+    ->Args({100000, 0})
+    ->Args({10000000, 0})
+    ->Args({10000000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,9 +33,10 @@ std::vector<numora::scores::VerifyJob> playedGames(int count) {
         const std::string rec = (dir / (std::to_string(i) + ".rec")).string();
         const std::string log = (dir / (std::to_string(i) + ".jsonl")).string();
         fs::create_directories(data);
-        const std::string cmd = std::string(NUMORA_PROGRAM) + " --headless --autoplay --frames 30000 --seed " +
-                                std::to_string(900 + i) + " --data-dir " + data.string() + "/ --record " + rec +
-                                " --bridge-log " + log + " >/dev/null 2>&1";
+        const std::string cmd = std::string(NUMORA_PROGRAM) +
+                                " --headless --autoplay --frames 30000 --seed " + std::to_string(900 + i) +
+                                " --data-dir " + data.string() + "/ --record " + rec + " --bridge-log " +
+                                log + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) continue;
         numora::scores::VerifyJob job;
         job.seed = 900 + i;
@@ -76,7 +77,8 @@ void BM_VerifyGames(benchmark::State& state) {
         next += static_cast<std::size_t>(state.threads());
     }
     if (accepted != static_cast<int64_t>(state.iterations())) state.SkipWithError("a game was refused");
-    state.counters["games/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["games/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VerifyGames)->Threads(8)->UseRealTime()->MinTime(5);
 

@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The job line made of it reads back as the same game.
         numora::scores::VerifyJob job{12345, request.score, request.highest, request.parts};
         numora::scores::VerifyJob back;
-        if (!back.parseLine(job.toLine(), error) || back.parts.size() != job.parts.size() || back.score != job.score)
+        if (!back.parseLine(job.toLine(), error) || back.parts.size() != job.parts.size() ||
+            back.score != job.score)
             std::abort();
         for (std::size_t i = 0; i < job.parts.size(); ++i)
-            if (back.parts[i].recording != job.parts[i].recording || back.parts[i].number != job.parts[i].number)
+            if (back.parts[i].recording != job.parts[i].recording ||
+                back.parts[i].number != job.parts[i].number)
                 std::abort();
     } else if (error.empty()) {
         std::abort();  // a refusal always says why

@@ -74,8 +74,10 @@ Verdict verifyGame(uint64_t dealtSeed, const std::vector<SubmittedPart>& parts, 
                                                          (rec.program.empty() ? "(unknown)" : rec.program) +
                                                          ", this server replays numora " + program);
         if (rec.seed != partSeed(dealtSeed, expected)) {
-            if (expected == 1) return refuse("seed_changed", "part 1 does not start from the seed the server dealt");
-            return refuse("part_from_another_game", which + " was not played in this game (its seed differs)");
+            if (expected == 1)
+                return refuse("seed_changed", "part 1 does not start from the seed the server dealt");
+            return refuse("part_from_another_game",
+                          which + " was not played in this game (its seed differs)");
         }
         for (const auto& [name, bytes] : rec.files)
             if (name != "settings.json" && name != "savedata.json")
@@ -116,7 +118,8 @@ Verdict verifyGame(uint64_t dealtSeed, const std::vector<SubmittedPart>& parts, 
                 params["action"] == "New Game") {
                 // A second new game before the end would let a player throw boards away until
                 // one pleased: a ranked seed is one game.
-                if (++newGames > 1) return refuse("game_restarted", which + " starts a second game before the first ended");
+                if (++newGames > 1)
+                    return refuse("game_restarted", which + " starts a second game before the first ended");
             }
             if (name == "submitScoreReceiver" && params.isObject() && params["leaderboard"].isInt() &&
                 params["score"].isIntegral()) {
@@ -138,9 +141,10 @@ Verdict verifyGame(uint64_t dealtSeed, const std::vector<SubmittedPart>& parts, 
     }
     if (!ended) return refuse("game_not_finished", "the game does not end in its last part");
     if (score != claimedScore || highest != claimedHighest)
-        return refuse("score_mismatch", "the game ends with score " + std::to_string(score) + " and highest number " +
-                                            std::to_string(highest) + ", not " + std::to_string(claimedScore) +
-                                            " and " + std::to_string(claimedHighest));
+        return refuse("score_mismatch", "the game ends with score " + std::to_string(score) +
+                                            " and highest number " + std::to_string(highest) + ", not " +
+                                            std::to_string(claimedScore) + " and " +
+                                            std::to_string(claimedHighest));
     verdict.accepted = true;
     verdict.score = score;
     verdict.highest = highest;

@@ -42,15 +42,15 @@ bool decode(const std::string& s, std::size_t& i, uint32_t& cp) {
 }
 
 bool printable(uint32_t cp) {
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;                 // control
-    if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200F)) return false;            // invisible, marks
-    if (cp >= 0x2028 && cp <= 0x202E) return false;                             // separators, overrides
-    if (cp >= 0x2060 && cp <= 0x206F) return false;                             // invisible operators, isolates
-    if (cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB)) return false;           // BOM, annotations
-    if (cp >= 0xE000 && cp <= 0xF8FF) return false;                             // private use
-    if (cp >= 0xF0000) return false;                                            // private use planes
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;         // control
+    if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200F)) return false;    // invisible, marks
+    if (cp >= 0x2028 && cp <= 0x202E) return false;                    // separators, overrides
+    if (cp >= 0x2060 && cp <= 0x206F) return false;                    // invisible operators, isolates
+    if (cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB)) return false;  // BOM, annotations
+    if (cp >= 0xE000 && cp <= 0xF8FF) return false;                    // private use
+    if (cp >= 0xF0000) return false;                                   // private use planes
     if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) return false;  // non-characters
-    if (cp >= 0xE0000 && cp <= 0xE007F) return false;                           // tags
+    if (cp >= 0xE0000 && cp <= 0xE007F) return false;                             // tags
     return true;
 }
 

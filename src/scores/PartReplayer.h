@@ -11,8 +11,8 @@ namespace numora::scores {
 
 // What one part of a game did when played again headless in this process.
 struct PartOutcome {
-    bool played = false;     // false: it could not run (the reason is in `failure`)
-    bool diverged = false;   // a recorded check differs from the replay's (`failure` says where)
+    bool played = false;    // false: it could not run (the reason is in `failure`)
+    bool diverged = false;  // a recorded check differs from the replay's (`failure` says where)
     std::string failure;
     uint64_t frames = 0;
     bool stoppedAtGameEnd = false;
@@ -29,6 +29,7 @@ struct PartOutcome {
 // With `stopAtGameEnd`, the replay stops about a second after the game's two submissions (a
 // recording may go on into the next game, which counts for nothing); its end files are then
 // those of that moment.
-PartOutcome replayPart(const InputRecording& recording, const std::string& dataDir, bool stopAtGameEnd = false);
+PartOutcome replayPart(const InputRecording& recording, const std::string& dataDir,
+                       bool stopAtGameEnd = false);
 
 }  // namespace numora::scores

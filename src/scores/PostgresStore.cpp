@@ -14,7 +14,8 @@ namespace {
 // processes starting together apply each one once.
 const char* const kMigrations[] = {
     // 1: players, ranked games, accepted entries and their records.
-    "CREATE TABLE players (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, token_hash TEXT NOT NULL UNIQUE,"
+    "CREATE TABLE players (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, token_hash TEXT NOT NULL "
+    "UNIQUE,"
     " name TEXT NOT NULL, created_at TEXT NOT NULL);"
     "CREATE TABLE games (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
     " player_id BIGINT NOT NULL REFERENCES players(id), seed TEXT NOT NULL, state TEXT NOT NULL,"
@@ -37,8 +38,10 @@ const char* const kMigrations[] = {
     " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket) INCLUDE (n));"
     "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
     "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
-    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"
-    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;"
+    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id "
+    ">> 12;"
+    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, "
+    "game_id >> 12;"
     "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
     " PRIMARY KEY (board, vbucket) INCLUDE (n));"
     "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
@@ -92,8 +95,8 @@ struct PostgresStore::Connection {
         }
         std::vector<const char*> values;
         for (const std::string& p : params) values.push_back(p.c_str());
-        return Result(PQexecPrepared(db, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                     nullptr, 0));
+        return Result(PQexecPrepared(db, it->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                     nullptr, nullptr, 0));
     }
     bool exec(const char* sql) { return Result(PQexec(db, sql)).ok(); }
 };
@@ -111,14 +114,16 @@ class PostgresStore::Lease {
 
 PostgresStore::~PostgresStore() = default;
 
-std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& url, int connections, std::string& error) {
+std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& url, int connections,
+                                                   std::string& error) {
     std::unique_ptr<PostgresStore> store(new PostgresStore());
     store->url_ = url;
     for (int i = 0; i < std::max(1, connections); ++i) {
         auto c = std::make_unique<Connection>();
         c->db = PQconnectdb(url.c_str());
         if (!c->db || PQstatus(c->db) != CONNECTION_OK) {
-            error = std::string("cannot connect to PostgreSQL: ") + (c->db ? PQerrorMessage(c->db) : "out of memory");
+            error = std::string("cannot connect to PostgreSQL: ") +
+                    (c->db ? PQerrorMessage(c->db) : "out of memory");
             return nullptr;
         }
         c->exec("SET synchronous_commit = on");
@@ -131,10 +136,13 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& url, int c
             for (int m = 0; m < known; ++m) {
                 c->exec("BEGIN");
                 c->exec(("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")").c_str());
-                Result have(PQexec(c->db, ("SELECT 1 FROM schema_migrations WHERE version = " + std::to_string(m + 1)).c_str()));
+                Result have(PQexec(
+                    c->db,
+                    ("SELECT 1 FROM schema_migrations WHERE version = " + std::to_string(m + 1)).c_str()));
                 if (have.ok() && have.rows() == 0) {
                     if (!c->exec(kMigrations[m]) ||
-                        !c->exec(("INSERT INTO schema_migrations VALUES (" + std::to_string(m + 1) + ")").c_str())) {
+                        !c->exec(("INSERT INTO schema_migrations VALUES (" + std::to_string(m + 1) + ")")
+                                     .c_str())) {
                         error = "migration " + std::to_string(m + 1) + " failed: " + PQerrorMessage(c->db);
                         c->exec("ROLLBACK");
                         return nullptr;
@@ -202,8 +210,9 @@ bool PostgresStore::renamePlayer(int64_t player, const std::string& name) {
 
 std::optional<int64_t> PostgresStore::createGame(int64_t player, uint64_t seed, const std::string& at) {
     Lease c(*this);
-    Result r = c->run("INSERT INTO games (player_id, seed, state, started_at) VALUES ($1, $2, 'open', $3) RETURNING id",
-                      {std::to_string(player), std::to_string(seed), at});
+    Result r = c->run(
+        "INSERT INTO games (player_id, seed, state, started_at) VALUES ($1, $2, 'open', $3) RETURNING id",
+        {std::to_string(player), std::to_string(seed), at});
     if (!r.ok() || r.rows() != 1) return std::nullopt;
     return r.integer(0, 0);
 }
@@ -218,25 +227,29 @@ std::optional<RankedGame> PostgresStore::game(int64_t id) {
 bool PostgresStore::claimGame(int64_t id) {
     Lease c(*this);
     const std::string now = std::to_string(static_cast<int64_t>(std::time(nullptr)));
-    Result r = c->run("UPDATE games SET state = 'verifying', claimed_at = $2 WHERE id = $1 AND (state = 'open' OR "
-                      "(state = 'verifying' AND claimed_at < $2::BIGINT - $3::BIGINT))",
-                      {std::to_string(id), now, std::to_string(kClaimExpirySeconds)});
+    Result r = c->run(
+        "UPDATE games SET state = 'verifying', claimed_at = $2 WHERE id = $1 AND (state = 'open' OR "
+        "(state = 'verifying' AND claimed_at < $2::BIGINT - $3::BIGINT))",
+        {std::to_string(id), now, std::to_string(kClaimExpirySeconds)});
     return r.ok() && r.changed() == 1;
 }
 
 bool PostgresStore::releaseGame(int64_t id) {
     Lease c(*this);
-    return c->run("UPDATE games SET state = 'open' WHERE id = $1 AND state = 'verifying'", {std::to_string(id)}).ok();
+    return c
+        ->run("UPDATE games SET state = 'open' WHERE id = $1 AND state = 'verifying'", {std::to_string(id)})
+        .ok();
 }
 
-bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest, const std::string& at,
-                               const std::string& program, const std::string& record) {
+bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest,
+                               const std::string& at, const std::string& program, const std::string& record) {
     Lease c(*this);
     if (!c->exec("BEGIN")) return false;
-    bool ok = c->run("INSERT INTO entries (game_id, player_id, score, highest, at, program, record) VALUES "
-                     "($1, $2, $3, $4, $5, $6, $7)",
-                     {std::to_string(id), std::to_string(player), std::to_string(score), std::to_string(highest), at,
-                      program, record})
+    bool ok = c->run(
+                   "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) VALUES "
+                   "($1, $2, $3, $4, $5, $6, $7)",
+                   {std::to_string(id), std::to_string(player), std::to_string(score),
+                    std::to_string(highest), at, program, record})
                   .ok();
     if (ok) {
         Result u = c->run("UPDATE games SET state = 'accepted' WHERE id = $1 AND state = 'verifying'",
@@ -246,17 +259,20 @@ bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_
     // The counts ranks are summed from, in the same transaction.
     for (int board = 0; ok && board < 2; ++board) {
         const std::string b = std::to_string(board), v = std::to_string(board == 0 ? score : highest);
-        ok = c->run("INSERT INTO value_counts (board, value, n) VALUES ($1, $2, 1) "
-                    "ON CONFLICT (board, value) DO UPDATE SET n = value_counts.n + 1",
-                    {b, v})
+        ok = c->run(
+                  "INSERT INTO value_counts (board, value, n) VALUES ($1, $2, 1) "
+                  "ON CONFLICT (board, value) DO UPDATE SET n = value_counts.n + 1",
+                  {b, v})
                  .ok() &&
-             c->run("INSERT INTO bucket_counts (board, value, bucket, n) VALUES ($1, $2, $3, 1) "
-                    "ON CONFLICT (board, value, bucket) DO UPDATE SET n = bucket_counts.n + 1",
-                    {b, v, std::to_string(id >> 12)})
+             c->run(
+                  "INSERT INTO bucket_counts (board, value, bucket, n) VALUES ($1, $2, $3, 1) "
+                  "ON CONFLICT (board, value, bucket) DO UPDATE SET n = bucket_counts.n + 1",
+                  {b, v, std::to_string(id >> 12)})
                  .ok() &&
-             c->run("INSERT INTO coarse_counts (board, vbucket, n) VALUES ($1, $2, 1) "
-                    "ON CONFLICT (board, vbucket) DO UPDATE SET n = coarse_counts.n + 1",
-                    {b, std::to_string((board == 0 ? score : highest) >> 6)})
+             c->run(
+                  "INSERT INTO coarse_counts (board, vbucket, n) VALUES ($1, $2, 1) "
+                  "ON CONFLICT (board, vbucket) DO UPDATE SET n = coarse_counts.n + 1",
+                  {b, std::to_string((board == 0 ? score : highest) >> 6)})
                  .ok();
     }
     if (ok && c->exec("COMMIT")) return true;
@@ -267,12 +283,15 @@ bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_
 std::optional<std::vector<BoardEntry>> PostgresStore::top(int board, int limit) {
     Lease c(*this);
     const std::string col = column(board);
-    Result r = c->run("SELECT e.game_id, p.name, e." + col + ", e.at FROM entries e JOIN players p ON p.id = "
-                      "e.player_id ORDER BY e." + col + " DESC, e.game_id LIMIT $1",
+    Result r = c->run("SELECT e.game_id, p.name, e." + col +
+                          ", e.at FROM entries e JOIN players p ON p.id = "
+                          "e.player_id ORDER BY e." +
+                          col + " DESC, e.game_id LIMIT $1",
                       {std::to_string(limit)});
     if (!r.ok()) return std::nullopt;
     std::vector<BoardEntry> out;
-    for (int i = 0; i < r.rows(); ++i) out.push_back({i + 1, r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back({i + 1, r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
     return out;
 }
 
@@ -281,18 +300,23 @@ std::optional<int64_t> PostgresStore::rankOf(int board, int64_t game) {
     const std::string col = column(board);
     // Better blocks of values, better values of its block, equal values in earlier blocks of games,
     // then the earlier games of its own block.
-    Result r = c->run("SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = $2 AND vbucket > (e." +
-                          col + " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = $2 AND value > e." +
-                          col + " AND value < (((e." + col + " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = $2 AND value = e." + col +
-                          " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." +
-                          col + " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e "
-                          "WHERE e.game_id = $1",
-                      {std::to_string(game), std::to_string(board)});
+    Result r = c->run(
+        "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = $2 AND vbucket > (e." + col +
+            " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = $2 AND value > e." + col +
+            " AND value < (((e." + col +
+            " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = $2 AND value "
+            "= e." +
+            col + " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." +
+            col +
+            " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e "
+            "WHERE e.game_id = $1",
+        {std::to_string(game), std::to_string(board)});
     if (!r.ok() || r.rows() != 1) return std::nullopt;
     return r.integer(0, 0);
 }
 
-std::optional<std::vector<BoardEntry>> PostgresStore::around(int board, int64_t game, int radius, int64_t& rank) {
+std::optional<std::vector<BoardEntry>> PostgresStore::around(int board, int64_t game, int radius,
+                                                             int64_t& rank) {
     std::optional<int64_t> mineRank = rankOf(board, game);
     if (!mineRank) return std::nullopt;
     rank = *mineRank;
@@ -310,9 +334,11 @@ std::optional<std::vector<BoardEntry>> PostgresStore::around(int board, int64_t 
         std::vector<std::string> params = {v};
         if (withGame) params.push_back(g);
         params.push_back(std::to_string(n));
-        Result r = c->run(fields + where + " ORDER BY " + order + " LIMIT $" + std::to_string(params.size()), params);
+        Result r = c->run(fields + where + " ORDER BY " + order + " LIMIT $" + std::to_string(params.size()),
+                          params);
         if (!r.ok()) return false;
-        for (int i = 0; i < r.rows(); ++i) into.push_back({0, r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
+        for (int i = 0; i < r.rows(); ++i)
+            into.push_back({0, r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
         return true;
     };
     std::vector<BoardEntry> above, below;
@@ -340,9 +366,10 @@ std::optional<std::vector<OwnEntry>> PostgresStore::entriesOf(int64_t player, in
     std::vector<OwnEntry> out;
     {
         Lease c(*this);
-        Result r = c->run("SELECT game_id, score, highest, at FROM entries WHERE player_id = $1 ORDER BY game_id DESC "
-                          "LIMIT $2",
-                          {std::to_string(player), std::to_string(limit)});
+        Result r = c->run(
+            "SELECT game_id, score, highest, at FROM entries WHERE player_id = $1 ORDER BY game_id DESC "
+            "LIMIT $2",
+            {std::to_string(player), std::to_string(limit)});
         if (!r.ok()) return std::nullopt;
         for (int i = 0; i < r.rows(); ++i)
             out.push_back({r.integer(i, 0), r.integer(i, 1), r.integer(i, 2), r.text(i, 3), 0, 0});

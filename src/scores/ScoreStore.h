@@ -74,7 +74,8 @@ class ScoreStore {
     // board 0: score, 1: highest number.
     virtual std::optional<std::vector<BoardEntry>> top(int board, int limit) = 0;
     // The entries from `radius` above to `radius` below one game's, with that game's rank.
-    virtual std::optional<std::vector<BoardEntry>> around(int board, int64_t game, int radius, int64_t& rank) = 0;
+    virtual std::optional<std::vector<BoardEntry>> around(int board, int64_t game, int radius,
+                                                          int64_t& rank) = 0;
     virtual std::optional<int64_t> rankOf(int board, int64_t game) = 0;
     virtual std::optional<std::vector<OwnEntry>> entriesOf(int64_t player, int limit) = 0;
     // The stored record of an accepted game (for a later re-verification).

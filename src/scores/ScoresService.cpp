@@ -42,8 +42,8 @@ std::string entriesJson(const std::vector<BoardEntry>& entries, std::size_t coun
         const BoardEntry& e = entries[i];
         if (i) out += ',';
         out += "{\"rank\":" + std::to_string(e.rank) + ",\"game\":" + std::to_string(e.game) +
-               ",\"name\":" + jsonString(e.name) + ",\"value\":" + std::to_string(e.value) + ",\"at\":" + jsonString(e.at) +
-               "}";
+               ",\"name\":" + jsonString(e.name) + ",\"value\":" + std::to_string(e.value) +
+               ",\"at\":" + jsonString(e.at) + "}";
     }
     return out + "]";
 }
@@ -60,7 +60,8 @@ std::optional<long> intParam(const httplib::Request& req, const char* name, long
 
 }  // namespace
 
-ScoresService::ScoresService(ScoreStore& store, VerifierPool& verifiers, const Limits& limits, std::string program)
+ScoresService::ScoresService(ScoreStore& store, VerifierPool& verifiers, const Limits& limits,
+                             std::string program)
     : store_(store),
       verifiers_(verifiers),
       limits_(limits),
@@ -130,7 +131,8 @@ void ScoresService::routes() {
     auto who = [this](const httplib::Request& req, httplib::Response& res) -> std::optional<Player> {
         const std::string header = req.get_header_value("Authorization");
         const std::string prefix = "Bearer ";
-        if (header.compare(0, prefix.size(), prefix) != 0 || !isWellFormedToken(header.substr(prefix.size()))) {
+        if (header.compare(0, prefix.size(), prefix) != 0 ||
+            !isWellFormedToken(header.substr(prefix.size()))) {
             replyError(res, 401, "no_token", "send the player's token as Authorization: Bearer TOKEN");
             return std::nullopt;
         }
@@ -142,7 +144,8 @@ void ScoresService::routes() {
         int wait = 0;
         if (limiter.allow(key, wait)) return false;
         res.set_header("Retry-After", std::to_string(wait));
-        replyError(res, 429, "rate_limited", "too many requests; try again in " + std::to_string(wait) + " s");
+        replyError(res, 429, "rate_limited",
+                   "too many requests; try again in " + std::to_string(wait) + " s");
         return true;
     };
 
@@ -157,42 +160,49 @@ void ScoresService::routes() {
     s.Get(R"(/api/v1/leaderboards/([01]))", [this](const httplib::Request& req, httplib::Response& res) {
         const int b = req.matches[1].str() == "1" ? 1 : 0;
         auto limit = intParam(req, "limit", 10);
-        if (!limit || *limit < 1) return replyError(res, 400, "bad_limit", "limit is a whole number from 1 to 100");
+        if (!limit || *limit < 1)
+            return replyError(res, 400, "bad_limit", "limit is a whole number from 1 to 100");
         auto entries = board(b, static_cast<int>(std::min<long>(*limit, kBoardMax)));
         if (!entries) return replyError(res, 503, "database_unavailable", "the database does not answer");
         reply(res, 200, "{\"entries\":" + entriesJson(*entries, entries->size()) + "}");
     });
 
-    s.Get(R"(/api/v1/leaderboards/([01])/around/(\d{1,18}))", [this](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        const int b = req.matches[1].str() == "1" ? 1 : 0;
-        const int64_t game = std::stoll(req.matches[2].str());
-        auto radius = intParam(req, "radius", 5);
-        if (!radius || *radius > 25) return replyError(res, 400, "bad_radius", "radius is a whole number from 0 to 25");
-        int64_t rank = 0;
-        auto entries = store_.around(b, game, static_cast<int>(*radius), rank);
-        if (!entries) return replyError(res, 404, "unknown_entry", "no accepted game has this number");
-        reply(res, 200, "{\"rank\":" + std::to_string(rank) + ",\"entries\":" + entriesJson(*entries, entries->size()) + "}");
-    });
+    s.Get(R"(/api/v1/leaderboards/([01])/around/(\d{1,18}))",
+          [this](const httplib::Request& req, httplib::Response& res) {
+              const int b = req.matches[1].str() == "1" ? 1 : 0;
+              const int64_t game = std::stoll(req.matches[2].str());
+              auto radius = intParam(req, "radius", 5);
+              if (!radius || *radius > 25)
+                  return replyError(res, 400, "bad_radius", "radius is a whole number from 0 to 25");
+              int64_t rank = 0;
+              auto entries = store_.around(b, game, static_cast<int>(*radius), rank);
+              if (!entries) return replyError(res, 404, "unknown_entry", "no accepted game has this number");
+              reply(res, 200,
+                    "{\"rank\":" + std::to_string(rank) +
+                        ",\"entries\":" + entriesJson(*entries, entries->size()) + "}");
+          });
 
     s.Post("/api/v1/players", [this, limited](const httplib::Request& req, httplib::Response& res) {
         if (limited(playersByAddress_, req.remote_addr, res)) return;
         std::string name;
-        if (!parseNameBody(req.body, name)) return replyError(res, 400, "bad_body", "send {\"name\": \"...\"}");
+        if (!parseNameBody(req.body, name))
+            return replyError(res, 400, "bad_body", "send {\"name\": \"...\"}");
         const std::string why = checkName(name);
         if (!why.empty()) return replyError(res, 400, "bad_name", why);
         const std::string token = newPlayerToken();
         auto id = store_.createPlayer(name, hashPlayerToken(token), nowUtc());
         if (!id) return replyError(res, 503, "database_unavailable", "the database does not answer");
-        reply(res, 201, "{\"player\":" + std::to_string(*id) + ",\"name\":" + jsonString(name) + ",\"token\":" +
-                            jsonString(token) + "}");
+        reply(res, 201,
+              "{\"player\":" + std::to_string(*id) + ",\"name\":" + jsonString(name) +
+                  ",\"token\":" + jsonString(token) + "}");
     });
 
     s.Put("/api/v1/players/me", [this, who](const httplib::Request& req, httplib::Response& res) {
         auto player = who(req, res);
         if (!player) return;
         std::string name;
-        if (!parseNameBody(req.body, name)) return replyError(res, 400, "bad_body", "send {\"name\": \"...\"}");
+        if (!parseNameBody(req.body, name))
+            return replyError(res, 400, "bad_body", "send {\"name\": \"...\"}");
         const std::string why = checkName(name);
         if (!why.empty()) return replyError(res, 400, "bad_name", why);
         if (!store_.renamePlayer(player->id, name))
@@ -206,8 +216,8 @@ void ScoresService::routes() {
         if (!player) return;
         auto entries = store_.entriesOf(player->id, 100);
         if (!entries) return replyError(res, 503, "database_unavailable", "the database does not answer");
-        std::string out = "{\"player\":" + std::to_string(player->id) + ",\"name\":" + jsonString(player->name) +
-                          ",\"entries\":[";
+        std::string out = "{\"player\":" + std::to_string(player->id) +
+                          ",\"name\":" + jsonString(player->name) + ",\"entries\":[";
         for (std::size_t i = 0; i < entries->size(); ++i) {
             const OwnEntry& e = (*entries)[i];
             if (i) out += ',';
@@ -246,7 +256,8 @@ void ScoresService::routes() {
         if (!store_.claimGame(id)) {
             auto now = store_.game(id);
             const std::string state = now ? now->state : "unknown";
-            return replyError(res, 409, "already_submitted", "this game was submitted already (" + state + ")");
+            return replyError(res, 409, "already_submitted",
+                              "this game was submitted already (" + state + ")");
         }
         VerifyJob job{game->seed, submission.score, submission.highest, submission.parts};
         const Verdict verdict = verifiers_.verify(job);
@@ -262,14 +273,16 @@ void ScoresService::routes() {
         // The record kept is the whole submission, so a later version can verify the board again.
         if (!store_.acceptGame(id, player->id, verdict.score, verdict.highest, at, program_, req.body)) {
             store_.releaseGame(id);
-            return replyError(res, 503, "database_unavailable", "the game could not be stored; send it again");
+            return replyError(res, 503, "database_unavailable",
+                              "the game could not be stored; send it again");
         }
         forgetBoards();
         const int64_t r0 = store_.rankOf(0, id).value_or(0), r1 = store_.rankOf(1, id).value_or(0);
-        reply(res, 201, "{\"accepted\":true,\"game\":" + std::to_string(id) + ",\"score\":" +
-                            std::to_string(verdict.score) + ",\"highest\":" + std::to_string(verdict.highest) +
-                            ",\"at\":" + jsonString(at) + ",\"ranks\":[" + std::to_string(r0) + "," +
-                            std::to_string(r1) + "]}");
+        reply(res, 201,
+              "{\"accepted\":true,\"game\":" + std::to_string(id) +
+                  ",\"score\":" + std::to_string(verdict.score) +
+                  ",\"highest\":" + std::to_string(verdict.highest) + ",\"at\":" + jsonString(at) +
+                  ",\"ranks\":[" + std::to_string(r0) + "," + std::to_string(r1) + "]}");
     });
 
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {

@@ -48,19 +48,29 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         const std::string value = hasValue ? argv[i + 1] : "";
         bool ok = hasValue;
-        if (arg == "--listen") listen = value;
-        else if (arg == "--db") db = value;
-        else if (arg == "--verifier") verifier = value;
-        else if (arg == "--workers") ok = ok && number(value, workers) && workers >= 1;
-        else if (arg == "--verify-seconds") ok = ok && number(value, verifySeconds) && verifySeconds >= 1 && verifySeconds <= 600;
-        else if (arg == "--rate-per-minute") ok = ok && number(value, ratePerMinute) && ratePerMinute >= 1;
-        else if (arg == "--max-body-bytes") ok = ok && number(value, maxBody) && maxBody >= 1024;
-        else if (arg == "--threads") ok = ok && number(value, threads) && threads >= 2;
-        else if (arg == "--client-seconds") ok = ok && number(value, clientSeconds) && clientSeconds >= 1 && clientSeconds <= 300;
+        if (arg == "--listen")
+            listen = value;
+        else if (arg == "--db")
+            db = value;
+        else if (arg == "--verifier")
+            verifier = value;
+        else if (arg == "--workers")
+            ok = ok && number(value, workers) && workers >= 1;
+        else if (arg == "--verify-seconds")
+            ok = ok && number(value, verifySeconds) && verifySeconds >= 1 && verifySeconds <= 600;
+        else if (arg == "--rate-per-minute")
+            ok = ok && number(value, ratePerMinute) && ratePerMinute >= 1;
+        else if (arg == "--max-body-bytes")
+            ok = ok && number(value, maxBody) && maxBody >= 1024;
+        else if (arg == "--threads")
+            ok = ok && number(value, threads) && threads >= 2;
+        else if (arg == "--client-seconds")
+            ok = ok && number(value, clientSeconds) && clientSeconds >= 1 && clientSeconds <= 300;
         else if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else ok = false;
+        } else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "numora-scores: cannot use %s\n%s", arg.c_str(), kUsage);
             return 2;
@@ -78,7 +88,8 @@ int main(int argc, char** argv) {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (verifier.empty()) {
         std::error_code ec;
-        verifier = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "numora-verify").string();
+        verifier =
+            (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "numora-verify").string();
     }
 
     // SIGTERM and SIGINT are taken by one thread that stops the server; every other thread

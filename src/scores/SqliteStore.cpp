@@ -35,8 +35,10 @@ const char* const kMigrations[] = {
     " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket)) WITHOUT ROWID;"
     "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
     "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
-    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id >> 12;"
-    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, game_id >> 12;"
+    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id "
+    ">> 12;"
+    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, "
+    "game_id >> 12;"
     "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
     " PRIMARY KEY (board, vbucket)) WITHOUT ROWID;"
     "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
@@ -113,7 +115,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, int conn
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     for (int i = 0; i < std::max(1, connections); ++i) {
         auto c = std::make_unique<Connection>();
-        if (sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        if (sqlite3_open_v2(path.c_str(), &c->db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             error = "cannot open " + path + ": " + (c->db ? sqlite3_errmsg(c->db) : "out of memory");
             return nullptr;
@@ -225,8 +228,8 @@ std::optional<RankedGame> SqliteStore::game(int64_t id) {
     sqlite3_bind_int64(st, 1, id);
     std::optional<RankedGame> g;
     if (sqlite3_step(st) == SQLITE_ROW) {
-        g = RankedGame{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
-                       std::stoull(textAt(st, 2)), textAt(st, 3)};
+        g = RankedGame{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), std::stoull(textAt(st, 2)),
+                       textAt(st, 3)};
     }
     sqlite3_reset(st);
     return g;
@@ -252,13 +255,15 @@ bool SqliteStore::releaseGame(int64_t id) {
     return runToEnd(st);
 }
 
-bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest, const std::string& at,
-                             const std::string& program, const std::string& record) {
+bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest,
+                             const std::string& at, const std::string& program, const std::string& record) {
     Lease c(*this);
     if (!c->exec("BEGIN IMMEDIATE")) return false;
     sqlite3_stmt* ins = c->prepare(
-        "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    sqlite3_stmt* upd = c->prepare("UPDATE games SET state = 'accepted' WHERE id = ? AND state = 'verifying'");
+        "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) VALUES (?, ?, ?, ?, "
+        "?, ?, ?)");
+    sqlite3_stmt* upd =
+        c->prepare("UPDATE games SET state = 'accepted' WHERE id = ? AND state = 'verifying'");
     bool ok = ins && upd;
     if (ok) {
         sqlite3_bind_int64(ins, 1, id);
@@ -291,8 +296,9 @@ bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t 
         sqlite3_bind_int64(b, 2, value);
         sqlite3_bind_int64(b, 3, id >> 12);
         ok = runToEnd(v) && runToEnd(b);
-        sqlite3_stmt* k = ok ? c->prepare("INSERT INTO coarse_counts (board, vbucket, n) VALUES (?, ?, 1) "
-                                          "ON CONFLICT (board, vbucket) DO UPDATE SET n = n + 1")
+        sqlite3_stmt* k = ok ? c->prepare(
+                                   "INSERT INTO coarse_counts (board, vbucket, n) VALUES (?, ?, 1) "
+                                   "ON CONFLICT (board, vbucket) DO UPDATE SET n = n + 1")
                              : nullptr;
         ok = k != nullptr;
         if (!ok) break;
@@ -308,8 +314,10 @@ bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t 
 std::optional<std::vector<BoardEntry>> SqliteStore::top(int board, int limit) {
     Lease c(*this);
     const std::string col = column(board);
-    sqlite3_stmt* st = c->prepare("SELECT e.game_id, p.name, e." + col + ", e.at FROM entries e JOIN players p ON "
-                                  "p.id = e.player_id ORDER BY e." + col + " DESC, e.game_id LIMIT ?");
+    sqlite3_stmt* st = c->prepare("SELECT e.game_id, p.name, e." + col +
+                                  ", e.at FROM entries e JOIN players p ON "
+                                  "p.id = e.player_id ORDER BY e." +
+                                  col + " DESC, e.game_id LIMIT ?");
     if (!st) return std::nullopt;
     sqlite3_bind_int(st, 1, limit);
     std::vector<BoardEntry> out;
@@ -331,9 +339,13 @@ std::optional<int64_t> SqliteStore::rankOf(int board, int64_t game) {
     sqlite3_stmt* st = c->prepare(
         "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = ?2 AND vbucket > (e." + col +
         " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = ?2 AND value > e." + col +
-        " AND value < (((e." + col + " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = ?2 AND value = e." + col +
-        " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." + col +
-        " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e WHERE e.game_id = ?1");
+        " AND value < (((e." + col +
+        " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = ?2 AND value = "
+        "e." +
+        col + " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." +
+        col +
+        " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e WHERE e.game_id = "
+        "?1");
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st, 1, game);
     sqlite3_bind_int(st, 2, board);
@@ -343,13 +355,15 @@ std::optional<int64_t> SqliteStore::rankOf(int board, int64_t game) {
     return rank;
 }
 
-std::optional<std::vector<BoardEntry>> SqliteStore::around(int board, int64_t game, int radius, int64_t& rank) {
+std::optional<std::vector<BoardEntry>> SqliteStore::around(int board, int64_t game, int radius,
+                                                           int64_t& rank) {
     std::optional<int64_t> r = rankOf(board, game);
     if (!r) return std::nullopt;
     rank = *r;
     Lease c(*this);
     const std::string col = column(board);
-    const std::string fields = "SELECT e.game_id, p.name, e." + col + ", e.at FROM entries e JOIN players p ON "
+    const std::string fields = "SELECT e.game_id, p.name, e." + col +
+                               ", e.at FROM entries e JOIN players p ON "
                                "p.id = e.player_id ";
     sqlite3_stmt* self = c->prepare(fields + "WHERE e.game_id = ?");
     if (!self) return std::nullopt;
@@ -361,7 +375,8 @@ std::optional<std::vector<BoardEntry>> SqliteStore::around(int board, int64_t ga
     BoardEntry mine{rank, game, textAt(self, 1), sqlite3_column_int64(self, 2), textAt(self, 3)};
     sqlite3_reset(self);
     // Walk the board by its keys from the entry up and down: no offset to count through.
-    auto collect = [&](const std::string& where, const std::string& order, int n, std::vector<BoardEntry>& into) {
+    auto collect = [&](const std::string& where, const std::string& order, int n,
+                       std::vector<BoardEntry>& into) {
         if (n <= 0) return true;
         sqlite3_stmt* st = c->prepare(fields + where + " ORDER BY " + order + " LIMIT ?");
         if (!st) return false;
@@ -371,16 +386,19 @@ std::optional<std::vector<BoardEntry>> SqliteStore::around(int board, int64_t ga
         if (params == 3) sqlite3_bind_int64(st, 2, game);
         sqlite3_bind_int(st, params, n);
         while (sqlite3_step(st) == SQLITE_ROW)
-            into.push_back({0, sqlite3_column_int64(st, 0), textAt(st, 1), sqlite3_column_int64(st, 2), textAt(st, 3)});
+            into.push_back(
+                {0, sqlite3_column_int64(st, 0), textAt(st, 1), sqlite3_column_int64(st, 2), textAt(st, 3)});
         sqlite3_reset(st);
         return true;
     };
     std::vector<BoardEntry> above, below;
-    if (!collect("WHERE e." + col + " = ? AND e.game_id < ?", "e.game_id DESC", radius, above)) return std::nullopt;
+    if (!collect("WHERE e." + col + " = ? AND e.game_id < ?", "e.game_id DESC", radius, above))
+        return std::nullopt;
     if (!collect("WHERE e." + col + " > ?", "e." + col + " ASC, e.game_id DESC",
                  radius - static_cast<int>(above.size()), above))
         return std::nullopt;
-    if (!collect("WHERE e." + col + " = ? AND e.game_id > ?", "e.game_id ASC", radius, below)) return std::nullopt;
+    if (!collect("WHERE e." + col + " = ? AND e.game_id > ?", "e.game_id ASC", radius, below))
+        return std::nullopt;
     if (!collect("WHERE e." + col + " < ?", "e." + col + " DESC, e.game_id ASC",
                  radius - static_cast<int>(below.size()), below))
         return std::nullopt;
@@ -402,13 +420,14 @@ std::optional<std::vector<OwnEntry>> SqliteStore::entriesOf(int64_t player, int 
     {
         Lease c(*this);
         sqlite3_stmt* st = c->prepare(
-            "SELECT game_id, score, highest, at FROM entries WHERE player_id = ? ORDER BY game_id DESC LIMIT ?");
+            "SELECT game_id, score, highest, at FROM entries WHERE player_id = ? ORDER BY game_id DESC LIMIT "
+            "?");
         if (!st) return std::nullopt;
         sqlite3_bind_int64(st, 1, player);
         sqlite3_bind_int(st, 2, limit);
         while (sqlite3_step(st) == SQLITE_ROW)
-            out.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
-                           textAt(st, 3), 0, 0});
+            out.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
+                           sqlite3_column_int64(st, 2), textAt(st, 3), 0, 0});
         sqlite3_reset(st);
     }
     for (OwnEntry& e : out) {

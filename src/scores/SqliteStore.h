@@ -34,7 +34,8 @@ class SqliteStore : public ScoreStore {
     bool acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest, const std::string& at,
                     const std::string& program, const std::string& record) override;
     std::optional<std::vector<BoardEntry>> top(int board, int limit) override;
-    std::optional<std::vector<BoardEntry>> around(int board, int64_t game, int radius, int64_t& rank) override;
+    std::optional<std::vector<BoardEntry>> around(int board, int64_t game, int radius,
+                                                  int64_t& rank) override;
     std::optional<int64_t> rankOf(int board, int64_t game) override;
     std::optional<std::vector<OwnEntry>> entriesOf(int64_t player, int limit) override;
     std::optional<std::string> recordOf(int64_t game) override;

@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    numora::AssetFolders folders = numora::findAssetFolders(
-        assetsDir, NUMORA_BUILD_ASSETS_DIR, ec ? std::string() : exe.parent_path().string(), "Helvetica_Neue_Bold.fnt");
+    numora::AssetFolders folders =
+        numora::findAssetFolders(assetsDir, NUMORA_BUILD_ASSETS_DIR,
+                                 ec ? std::string() : exe.parent_path().string(), "Helvetica_Neue_Bold.fnt");
     if (!folders.error.empty()) {
         std::fprintf(stderr, "numora-verify: %s\n", folders.error.c_str());
         return 1;

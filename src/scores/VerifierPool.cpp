@@ -95,8 +95,10 @@ Verdict VerifierPool::verify(const VerifyJob& job) {
         while (healthy && sent < line.size()) {
             const ssize_t n = write(w.in, line.data() + sent, line.size() - sent);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) healthy = false;
-            else sent += static_cast<std::size_t>(n);
+            if (n <= 0)
+                healthy = false;
+            else
+                sent += static_cast<std::size_t>(n);
         }
     }
     bool answered = false;
@@ -108,8 +110,8 @@ Verdict VerifierPool::verify(const VerifyJob& job) {
             if (!answered) healthy = false;
             break;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             verdict.reason = "the game took longer to replay than the server allows";
             healthy = false;

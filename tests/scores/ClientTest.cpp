@@ -48,8 +48,8 @@ TEST(ScoresClientTest, ARankedGameAcrossARestartReachesTheBoardWithTheScoreTheGa
     EXPECT_TRUE(fs::exists(data + "scores/part-1.rec")) << "the part played is kept for the next start";
     EXPECT_NE(readFile(data + "scores/part-1.rec").find("\nseed "), std::string::npos);
     EXPECT_EQ(readFile(data + "scores/part-1.rec").find("\nseed 5\n"), std::string::npos);
-    ASSERT_EQ(runProgram("--headless --autoplay --frames 30000 --data-dir " + data + " --bridge-log " + scratch.path() +
-                         "/log.jsonl" + url),
+    ASSERT_EQ(runProgram("--headless --autoplay --frames 30000 --data-dir " + data + " --bridge-log " +
+                         scratch.path() + "/log.jsonl" + url),
               0);
     const Submitted shown = firstSubmission(scratch.path() + "/log.jsonl");
     ASSERT_GE(shown.score, 0);
@@ -72,8 +72,8 @@ TEST(ScoresClientTest, AGameFinishedWhileTheServerIsDownWaitsAndIsSentOnceItIsBa
     EXPECT_EQ(server.stop(), 0);
 
     // The game plays on without its server, and ends; the game waits in the outbox.
-    ASSERT_EQ(runProgram("--headless --autoplay --frames 30000 --data-dir " + data + " --bridge-log " + scratch.path() +
-                         "/log.jsonl" + url),
+    ASSERT_EQ(runProgram("--headless --autoplay --frames 30000 --data-dir " + data + " --bridge-log " +
+                         scratch.path() + "/log.jsonl" + url),
               0);
     const Submitted shown = firstSubmission(scratch.path() + "/log.jsonl");
     ASSERT_GE(shown.score, 0);
@@ -110,7 +110,8 @@ class FlakyProxy {
             httplib::Client c("127.0.0.1", target_);
             c.set_read_timeout(60, 0);
             httplib::Headers headers;
-            if (req.has_header("Authorization")) headers.emplace("Authorization", req.get_header_value("Authorization"));
+            if (req.has_header("Authorization"))
+                headers.emplace("Authorization", req.get_header_value("Authorization"));
             auto r = req.method == "GET" ? c.Get(req.target.c_str(), headers)
                                          : c.Post(req.target.c_str(), headers, req.body, "application/json");
             if (!r) {
@@ -148,8 +149,8 @@ TEST(ScoresClientTest, ErrorsLeaveTheGameWaitingAndASlowServerIsWaitedForHeadles
     ASSERT_EQ(runProgram("--headless --autoplay --frames 900 --data-dir " + data + proxy.url()), 0);
 
     proxy.mode_ = FlakyProxy::Mode::Error;
-    ASSERT_EQ(runProgram("--headless --autoplay --frames 30000 --data-dir " + data + " --bridge-log " + scratch.path() +
-                         "/log.jsonl" + proxy.url()),
+    ASSERT_EQ(runProgram("--headless --autoplay --frames 30000 --data-dir " + data + " --bridge-log " +
+                         scratch.path() + "/log.jsonl" + proxy.url()),
               0);
     const Submitted shown = firstSubmission(scratch.path() + "/log.jsonl");
     ASSERT_GE(shown.score, 0);

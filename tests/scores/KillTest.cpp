@@ -45,7 +45,8 @@ TEST(ScoresKillTest, EveryAcknowledgedGameSurvivesAKillDuringABurst) {
         bodies.push_back(submissionBody(g.parts, g.score, g.highest));
     }
     const std::string token = numora::scores::newPlayerToken();
-    auto player = store->createPlayer("Survivor", numora::scores::hashPlayerToken(token), "2026-12-25T10:00:00Z");
+    auto player =
+        store->createPlayer("Survivor", numora::scores::hashPlayerToken(token), "2026-12-25T10:00:00Z");
     ASSERT_TRUE(player);
 
     std::mt19937 random(25);
@@ -86,9 +87,13 @@ TEST(ScoresKillTest, EveryAcknowledgedGameSurvivesAKillDuringABurst) {
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM entries e JOIN games g ON g.id = e.game_id WHERE g.state != 'accepted'"), 0);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM games g WHERE g.state = 'accepted' AND NOT EXISTS "
-                        "(SELECT 1 FROM entries e WHERE e.game_id = g.id)"),
+    EXPECT_EQ(
+        count(db,
+              "SELECT COUNT(*) FROM entries e JOIN games g ON g.id = e.game_id WHERE g.state != 'accepted'"),
+        0);
+    EXPECT_EQ(count(db,
+                    "SELECT COUNT(*) FROM games g WHERE g.state = 'accepted' AND NOT EXISTS "
+                    "(SELECT 1 FROM entries e WHERE e.game_id = g.id)"),
               0);
     sqlite3_close(db);
     for (int64_t g : acknowledged) {

@@ -46,8 +46,8 @@ class PostgresCluster {
         if (!sh(std::string(kBin) + "initdb -D " + data + " -A trust -U numora -E UTF8 --no-sync >" + dir_ +
                 "/initdb.log 2>&1"))
             return;
-        running_ = sh(std::string(kBin) + "pg_ctl -D " + data + " -l " + dir_ + "/server.log -w -t 60 -o \"-k " + dir_ +
-                      " -p " + std::to_string(port_) +
+        running_ = sh(std::string(kBin) + "pg_ctl -D " + data + " -l " + dir_ +
+                      "/server.log -w -t 60 -o \"-k " + dir_ + " -p " + std::to_string(port_) +
                       " -c listen_addresses=127.0.0.1 -c max_connections=200\" start >/dev/null 2>&1");
     }
     ~PostgresCluster() {

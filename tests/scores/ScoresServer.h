@@ -45,8 +45,9 @@ inline Json::Value parseJson(const std::string& text) {
 class Scratch {
   public:
     Scratch() {
-        std::string pattern = (fs::is_directory("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
-                              "/numora-scores-test-XXXXXX";
+        std::string pattern =
+            (fs::is_directory("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
+            "/numora-scores-test-XXXXXX";
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~Scratch() {
@@ -77,7 +78,8 @@ class ScoresServer {
             close(out[0]);
             // Started again, it takes the port it had.
             const std::string listen = "127.0.0.1:" + std::to_string(port_);
-            std::vector<std::string> args = {NUMORA_SCORES, "--listen", listen, "--db", db_, "--workers", "4"};
+            std::vector<std::string> args = {NUMORA_SCORES, "--listen",  listen, "--db",
+                                             db_,           "--workers", "4"};
             args.insert(args.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
@@ -135,7 +137,7 @@ inline int runProgram(const std::string& args) {
 // A ranked game as the player's program plays it: parts recorded by the real numora with the bot
 // playing, the data folder kept from one start to the next.
 struct PlayedGame {
-    std::vector<std::string> parts;  // recording texts
+    std::vector<std::string> parts;    // recording texts
     int64_t score = -1, highest = -1;  // what the program itself submitted first
 };
 

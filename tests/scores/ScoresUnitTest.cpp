@@ -36,16 +36,16 @@ TEST(NameCheckTest, AcceptsPrintableNamesAndRefusesTheRest) {
         {"A\tna", false},
         {"A\nna", false},
         {"A\x7F", false},
-        {"A\xC2\x85", false},           // C1 control
-        {"A\xE2\x80\xAE", false},       // right-to-left override
-        {"A\xE2\x80\x8B", false},       // zero-width space
-        {"A\xEF\xBB\xBF", false},       // byte order mark
-        {"\xC0\xAF", false},            // overlong '/'
-        {"\xED\xA0\x80", false},        // a surrogate
-        {"\xF4\x90\x80\x80", false},    // past U+10FFFF
-        {"\xE2\x82", false},            // cut short
-        {"\xEF\xBF\xBF", false},        // a non-character
-        {"\xEE\x80\x80", false},        // private use
+        {"A\xC2\x85", false},         // C1 control
+        {"A\xE2\x80\xAE", false},     // right-to-left override
+        {"A\xE2\x80\x8B", false},     // zero-width space
+        {"A\xEF\xBB\xBF", false},     // byte order mark
+        {"\xC0\xAF", false},          // overlong '/'
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xE2\x82", false},          // cut short
+        {"\xEF\xBF\xBF", false},      // a non-character
+        {"\xEE\x80\x80", false},      // private use
     };
     for (const Case& c : cases) EXPECT_EQ(checkName(c.name).empty(), c.ok) << c.name;
     EXPECT_EQ(checkName(std::string("A\0B", 3)).empty(), false);
@@ -88,7 +88,8 @@ TEST(PlayerTokenTest, TokensAreFreshWellFormedAndOnlyTheirHashIsKept) {
 TEST(SubmissionRequestTest, ReadsOnlyWellFormedBodies) {
     SubmissionRequest r;
     std::string error;
-    ASSERT_TRUE(r.parse(R"({"score":12,"highest":5,"parts":[{"number":1,"recording":"x"}]})", error)) << error;
+    ASSERT_TRUE(r.parse(R"({"score":12,"highest":5,"parts":[{"number":1,"recording":"x"}]})", error))
+        << error;
     EXPECT_EQ(r.score, 12);
     EXPECT_EQ(r.highest, 5);
     ASSERT_EQ(r.parts.size(), 1u);
@@ -105,8 +106,9 @@ TEST(SubmissionRequestTest, ReadsOnlyWellFormedBodies) {
 class SqliteStoreTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("numora-store-" + std::to_string(getpid()) + "-" +
-                                                          testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::temp_directory_path() /
+               ("numora-store-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         path_ = (dir_ / "scores.sqlite").string();
@@ -124,7 +126,8 @@ class SqliteStoreTest : public testing::Test {
         ++next_;
         auto game = store_->createGame(*player, 1, "t");
         EXPECT_TRUE(store_->claimGame(*game));
-        EXPECT_TRUE(store_->acceptGame(*game, *player, score, highest, "2026-12-25T10:00:00Z", "0.1.0", "{}"));
+        EXPECT_TRUE(
+            store_->acceptGame(*game, *player, score, highest, "2026-12-25T10:00:00Z", "0.1.0", "{}"));
         return *game;
     }
     std::filesystem::path dir_;
@@ -173,7 +176,9 @@ TEST_F(SqliteStoreTest, TiedEntriesAcrossBlocksOfGamesRankByTheGameDealtFirst) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
         // The next games are numbered 4094, 4095 (block 0), 4096, 4097 (block 1), ...
-        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO games (id, player_id, seed, state, started_at) VALUES (4093, 1, '1', 'open', 't')",
+        ASSERT_EQ(sqlite3_exec(db,
+                               "INSERT INTO games (id, player_id, seed, state, started_at) VALUES (4093, 1, "
+                               "'1', 'open', 't')",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);

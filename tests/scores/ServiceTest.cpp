@@ -89,7 +89,8 @@ TEST_F(ServiceTest, GameAcrossTwoRestartsIsAccepted) {
     auto [game, seed] = p.startGame(*client_);
     PlayedGame played = playRankedGame(seed, {900, 900, kWholeGame});
     ASSERT_GE(played.score, 0);
-    ASSERT_NE(played.parts[1].find("file savedata.json"), std::string::npos) << "part 2 did not resume a game";
+    ASSERT_NE(played.parts[1].find("file savedata.json"), std::string::npos)
+        << "part 2 did not resume a game";
     auto res = p.submit(*client_, game, submissionBody(played.parts, played.score, played.highest));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 201) << res->body;
@@ -135,15 +136,38 @@ TEST_F(ServiceTest, TamperedGamesAreRefusedWithTheirReasons) {
     const std::vector<Case> cases = {
         {"a score one better", a.parts, a.score + 1, a.highest, {}, "score_mismatch"},
         {"a higher number", a.parts, a.score, a.highest + 1, {}, "score_mismatch"},
-        {"touches moved", {a.parts[0], moveTouches(a.parts[1]), a.parts[2]}, a.score, a.highest, {}, "replay_diverged"},
-        {"another seed", {replaceLine(a.parts[0], "seed ", seedLine(seedA + 1)), a.parts[1], a.parts[2]}, a.score,
-         a.highest, {}, "seed_changed"},
+        {"touches moved",
+         {a.parts[0], moveTouches(a.parts[1]), a.parts[2]},
+         a.score,
+         a.highest,
+         {},
+         "replay_diverged"},
+        {"another seed",
+         {replaceLine(a.parts[0], "seed ", seedLine(seedA + 1)), a.parts[1], a.parts[2]},
+         a.score,
+         a.highest,
+         {},
+         "seed_changed"},
         {"the middle part left out", {a.parts[0], a.parts[2]}, a.score, a.highest, {1, 3}, "part_missing"},
-        {"the middle part left out, renumbered", {a.parts[0], a.parts[2]}, a.score, a.highest, {}, "part_from_another_game"},
-        {"a part of another game", {a.parts[0], b.parts[1], a.parts[2]}, a.score, a.highest, {}, "part_from_another_game"},
+        {"the middle part left out, renumbered",
+         {a.parts[0], a.parts[2]},
+         a.score,
+         a.highest,
+         {},
+         "part_from_another_game"},
+        {"a part of another game",
+         {a.parts[0], b.parts[1], a.parts[2]},
+         a.score,
+         a.highest,
+         {},
+         "part_from_another_game"},
         {"the last part left out", {a.parts[0], a.parts[1]}, a.score, a.highest, {}, "game_not_finished"},
-        {"another program", {replaceLine(a.parts[0], "program ", "program 9.9.9"), a.parts[1], a.parts[2]}, a.score,
-         a.highest, {}, "program_version_unknown"},
+        {"another program",
+         {replaceLine(a.parts[0], "program ", "program 9.9.9"), a.parts[1], a.parts[2]},
+         a.score,
+         a.highest,
+         {},
+         "program_version_unknown"},
         {"not a recording", {"hello"}, a.score, a.highest, {}, "record_unreadable"},
     };
     for (const Case& c : cases) {
@@ -203,7 +227,8 @@ TEST_F(ServiceTest, BoardsReadBackInOrderWithTheirRanks) {
         // Each game's neighbourhood puts it at the rank the board shows.
         for (int64_t game : games) {
             auto around = client_->Get(("/api/v1/leaderboards/" + std::to_string(board) + "/around/" +
-                                        std::to_string(game) + "?radius=1").c_str());
+                                        std::to_string(game) + "?radius=1")
+                                           .c_str());
             ASSERT_TRUE(around && around->status == 200) << (around ? around->body : "");
             Json::Value v = parseJson(around->body);
             const int64_t rank = v["rank"].asInt64();
@@ -245,11 +270,14 @@ TEST_F(ServiceTest, OnlyTheTokensOwnerPlaysAndNamesAreChecked) {
     ASSERT_TRUE(noToken);
     EXPECT_EQ(noToken->status, 401);
 
-    for (const char* name : {"", " lead", "trail ", "two  spaces", "tab\there", "bell\a", "\xC0\xAF", "\xE2\x80\xAE" "evil",
+    for (const char* name : {"", " lead", "trail ", "two  spaces", "tab\there", "bell\a", "\xC0\xAF",
+                             "\xE2\x80\xAE"
+                             "evil",
                              "abcdefghijklmnopqrstuvwxy"}) {
         // Sent both escaped and as raw bytes; invalid UTF-8 only raw, as the writer mends it.
         std::vector<std::string> bodies = {"{\"name\":\"" + std::string(name) + "\"}"};
-        if (std::string(name) != "\xC0\xAF") bodies.push_back("{\"name\":" + Json::valueToQuotedString(name) + "}");
+        if (std::string(name) != "\xC0\xAF")
+            bodies.push_back("{\"name\":" + Json::valueToQuotedString(name) + "}");
         for (const std::string& body : bodies) {
             auto res = client_->Post("/api/v1/players", body, "application/json");
             ASSERT_TRUE(res);
@@ -267,7 +295,8 @@ TEST_F(ServiceTest, OnlyTheTokensOwnerPlaysAndNamesAreChecked) {
 // A separate server with small limits.
 TEST(ServiceLimitsTest, BodiesAreBoundedAndStartsAreRateLimited) {
     Scratch scratch;
-    ScoresServer server(databaseFor(scratch, "limits"), {"--rate-per-minute", "6", "--max-body-bytes", "65536"});
+    ScoresServer server(databaseFor(scratch, "limits"),
+                        {"--rate-per-minute", "6", "--max-body-bytes", "65536"});
     auto c = server.client();
     Player p = Player::create(*c, "Limited");
     int created = 0, limited = 0;
@@ -313,7 +342,8 @@ TEST(ServiceLimitsTest, AClientThatGoesQuietIsDropped) {
         a.sin_port = htons(static_cast<uint16_t>(server.port()));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        const std::string half = "POST /api/v1/players HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"na";
+        const std::string half =
+            "POST /api/v1/players HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"na";
         ASSERT_EQ(send(s, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
         quiet.push_back(s);
     }

@@ -60,7 +60,9 @@ RankedPlay::RankedPlay(std::string url, std::string dataDir, bool headless)
 
 RankedPlay::~RankedPlay() = default;
 
-std::string RankedPlay::partFile(int part) const { return folder() + "part-" + std::to_string(part) + ".rec"; }
+std::string RankedPlay::partFile(int part) const {
+    return folder() + "part-" + std::to_string(part) + ".rec";
+}
 
 void RankedPlay::setHeader(const std::string& program, int width, int height,
                            std::vector<std::pair<std::string, std::string>> files) {
@@ -121,9 +123,11 @@ std::optional<uint64_t> RankedPlay::begin(uint64_t localSeed) {
     httplib::Client client(url_);
     client.set_connection_timeout(headless_ ? 10 : 1, 0);
     client.set_read_timeout(headless_ ? 10 : 2, 0);
-    auto res = client.Post("/api/v1/games", {{"Authorization", "Bearer " + token_}}, "{}", "application/json");
+    auto res =
+        client.Post("/api/v1/games", {{"Authorization", "Bearer " + token_}}, "{}", "application/json");
     Json::Value root;
-    if (!res || res->status != 201 || !parse(res->body, root) || !root["game"].isInt64() || !root["seed"].isString()) {
+    if (!res || res->status != 201 || !parse(res->body, root) || !root["game"].isInt64() ||
+        !root["seed"].isString()) {
         ENGINE_LOG(kTag, "the scores server dealt no game: this game is not ranked");
         return std::nullopt;
     }

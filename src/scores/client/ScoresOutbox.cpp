@@ -33,7 +33,9 @@ std::vector<std::pair<std::string, int64_t>> waitingGames(const std::string& fol
         const std::string name = entry.path().filename().string();
         if (name.size() < 6 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
         const std::string digits = name.substr(0, name.size() - 5);
-        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.empty() || digits.size() > 18 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         out.emplace_back(entry.path().string(), std::stoll(digits));
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -66,8 +68,8 @@ ScoresOutbox::~ScoresOutbox() {
 }
 
 bool ScoresOutbox::add(int64_t game, const std::string& body) {
-    const bool ok =
-        engine::FileUtils::shared().writeStringAtomically(body, shared_->folder + std::to_string(game) + ".json");
+    const bool ok = engine::FileUtils::shared().writeStringAtomically(
+        body, shared_->folder + std::to_string(game) + ".json");
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->poked = true;
@@ -93,7 +95,8 @@ ScoresOutbox::Outcome ScoresOutbox::sendOne(const Shared& s, const std::string& 
         return Outcome::Later;
     }
     const int status = res->status;
-    const bool accepted = status == 201 || (status == 409 && res->body.find("(accepted)") != std::string::npos);
+    const bool accepted =
+        status == 201 || (status == 409 && res->body.find("(accepted)") != std::string::npos);
     if (accepted) {
         ENGINE_LOG(kTag, "game %lld: accepted", static_cast<long long>(game));
         std::error_code ec;
@@ -104,11 +107,12 @@ ScoresOutbox::Outcome ScoresOutbox::sendOne(const Shared& s, const std::string& 
         // Refused for good: kept aside with the answer, never sent again.
         const std::string refused = fs::path(s.folder).parent_path().parent_path().string() + "/refused/";
         engine::FileUtils::shared().createDirectory(refused);
-        engine::FileUtils::shared().writeStringAtomically(res->body, refused + std::to_string(game) + ".answer.json");
+        engine::FileUtils::shared().writeStringAtomically(res->body,
+                                                          refused + std::to_string(game) + ".answer.json");
         std::error_code ec;
         fs::rename(file, refused + std::to_string(game) + ".json", ec);
-        std::fprintf(stderr, "numora: the scores server refused game %lld: %s\n", static_cast<long long>(game),
-                     res->body.c_str());
+        std::fprintf(stderr, "numora: the scores server refused game %lld: %s\n",
+                     static_cast<long long>(game), res->body.c_str());
         return Outcome::Done;
     }
     ENGINE_LOG(kTag, "game %lld: the server answered %d; it waits", static_cast<long long>(game), status);
