@@ -111,8 +111,9 @@ else
 	@$(MAKE) --no-print-directory web
 endif
 
-serve-web: web
-	python3 web/serve.py $(WEB_PAGE) --port $(WEB_PORT)
+# The page and the scores service together (the page's server passes /api/ to the service).
+serve-web: web build
+	scripts/serve-web-scores $(WEB_PAGE) $(WEB_PORT) $(BUILD_DIR)
 
 # The page in headless Chromium (CTest label web; it skips when the page was never built).
 web-test: web

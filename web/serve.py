@@ -6,8 +6,10 @@ while it downloads) and no caching, so a reload after `make web` gets the new bu
 """
 import argparse
 import functools
+import http.client
 import http.server
 import threading
+import urllib.parse
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -29,13 +31,57 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         if self.server.verbose:
             super().log_message(format, *args)
 
+    # With a scores service behind it, /api/ goes there: the page reaches it at its own origin.
+    def _proxy(self):
+        api = urllib.parse.urlsplit(self.server.api)
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else None
+        headers = {k: v for k, v in self.headers.items() if k.lower() in ("content-type", "authorization")}
+        conn = http.client.HTTPConnection(api.hostname, api.port, timeout=60)
+        try:
+            conn.request(self.command, self.path, body=body, headers=headers)
+            answer = conn.getresponse()
+            data = answer.read()
+        except OSError:
+            self.send_error(502, "the scores service does not answer")
+            return
+        finally:
+            conn.close()
+        self.send_response(answer.status)
+        for name in ("Content-Type", "Retry-After"):
+            if answer.getheader(name):
+                self.send_header(name, answer.getheader(name))
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
-def start(directory, port=0, verbose=False):
+    def _is_api(self):
+        return self.server.api and self.path.startswith("/api/")
+
+    def do_GET(self):
+        if self._is_api():
+            return self._proxy()
+        return super().do_GET()
+
+    def do_POST(self):
+        if self._is_api():
+            return self._proxy()
+        self.send_error(405)
+
+    def do_PUT(self):
+        if self._is_api():
+            return self._proxy()
+        self.send_error(405)
+
+
+def start(directory, port=0, verbose=False, api=None):
     """Starts serving `directory` on 127.0.0.1 in a background thread; returns the server
-    (server.server_address[1] is the port; server.shutdown() stops it)."""
+    (server.server_address[1] is the port; server.shutdown() stops it). With `api` (a scores
+    service's http://127.0.0.1:PORT), requests under /api/ are passed to it."""
     handler = functools.partial(PageHandler, directory=directory)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     server.verbose = verbose
+    server.api = api
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -44,8 +90,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("directory")
     parser.add_argument("--port", type=int, default=8080)
+    parser.add_argument("--api", help="a scores service (http://127.0.0.1:PORT) to serve under /api/")
     args = parser.parse_args()
-    server = start(args.directory, args.port, verbose=True)
+    server = start(args.directory, args.port, verbose=True, api=args.api)
     print(f"Numora: open http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops)", flush=True)
     try:
         threading.Event().wait()

@@ -90,6 +90,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!path(o.script)) break;
         } else if (arg == "--bridge-log") {
             if (!path(o.bridgeLog)) break;
+        } else if (arg == "--scores-url") {
+            if (!value(o.scoresUrl)) break;
+            if (o.scoresUrl.rfind("http://", 0) != 0 && o.scoresUrl.rfind("https://", 0) != 0) {
+                result.error = "--scores-url wants an http:// or https:// address, got '" + o.scoresUrl + "'";
+                break;
+            }
         } else if (arg == "--window") {
             if (!value(v)) break;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
@@ -141,6 +147,8 @@ std::string usageText(const std::string& program) {
            "                      the rate, how often 11 was reached and the scores\n"
            "  --seed N            fixed random seed (replays the same boards)\n"
            "  --bridge-log FILE   append every message to the native side as a JSON line\n"
+           "  --scores-url URL    the world leaderboard's server: new games are ranked (their seed is\n"
+           "                      the server's, --seed is then ignored) and sent at their end\n"
            "  --verbose           print the debug log\n"
            "  --version           print the program's version\n"
            "  --help              show this text\n"

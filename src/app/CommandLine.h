@@ -20,6 +20,7 @@ struct Options {
     std::string script;        // scripted input file (see app/InputScript.h)
     std::optional<uint64_t> seed;
     std::string bridgeLog;  // JSON lines of every message to the native side
+    std::string scoresUrl;  // the world leaderboard's server; empty: the stored setting, if any
     std::string record;     // write a recording of the run here (a soak: of its failing game)
     std::string replay;     // play this recording back and check it
     bool autoplay = false;  // the bot plays (a demo in the window, the soak headless)

@@ -45,6 +45,8 @@
 #include "engine/storage/FolderLock.h"
 #include "engine/storage/SettingsStore.h"
 #include "screens/NumoraApplication.h"
+#include "scores/client/RankedPlay.h"
+#include "engine/storage/SettingsStore.h"
 
 #ifndef NUMORA_BUILD_ASSETS_DIR
 #define NUMORA_BUILD_ASSETS_DIR ""
@@ -200,12 +202,14 @@ struct Players {
     numora::InputFeed* replay = nullptr;
     numora::AutoPlayer* bot = nullptr;
     numora::RunRecorder* recorder = nullptr;
+    numora::scores::RankedPlay* ranked = nullptr;  // the world leaderboard's game, if any
 
     // True once the scripted input has run to its end.
     bool afterFrame(uint64_t frame) {
         if (replay) replay->afterFrame(frame);
         if (bot) bot->afterFrame(frame);
         if (recorder) recorder->afterFrame(frame);
+        if (ranked && recorder) ranked->afterFrame(recorder->recording(), frame);
         return script && frame > 0 && script->afterFrame();
     }
 };
@@ -220,6 +224,8 @@ int runHeadless(const numora::Options& options, const numora::InputRecording* re
         std::fprintf(stderr, "numora: cannot open the bridge log %s\n", options.bridgeLog.c_str());
         return 1;
     }
+    if (players.ranked)
+        session.nativeSide().setScoreObserver([r = players.ranked](int b, long long v) { r->onScore(b, v); });
     if (wantRecorder) {
         recorder = std::make_unique<numora::RunRecorder>(session.nativeSide(), session.sound());
         recorder->setExpected(replay);
@@ -270,6 +276,7 @@ int runHeadless(const numora::Options& options, const numora::InputRecording* re
     }
     if (recorder) {
         recorder->finish(session.frame());
+        if (players.ranked) players.ranked->end(recorder->recording());
         recorder->detach();  // the session's native side and sound end with this function
     }
     ENGINE_LOG("main", "ran %llu frames", static_cast<unsigned long long>(session.frame()));
@@ -290,6 +297,7 @@ int runInWindow(const numora::Options& options, Players players,
         return 1;
     }
     numora::MessageBridge::shared().setReceiver(&nativeSide);
+    if (players.ranked) nativeSide.setScoreObserver([r = players.ranked](int b, long long v) { r->onScore(b, v); });
     // The sound goes through a tap, so a recording in the window hears what a replay hears.
     auto tap = std::make_unique<numora::SoundTap>(std::make_unique<engine::SdlSoundEngine>());
     numora::SoundTap& sound = *tap;
@@ -343,6 +351,7 @@ int runInWindow(const numora::Options& options, Players players,
     if (result == 0 && players.script && players.script->failed()) result = 1;
     if (recorder) {
         recorder->finish(lastFrame);
+        if (players.ranked) players.ranked->end(recorder->recording());
         recorder->detach();  // the native side and the sound tap end with this function
     }
     nativeSide.setQuitHandler(nullptr);  // the platform goes with this function
@@ -449,7 +458,6 @@ int main(int argc, char** argv) {
     }
 
     // A recorded or bot-played run needs a seed it can name; the player's own games take the OS's.
-    const bool wantRecorder = !options.record.empty() || replay;
     uint64_t seed = 0;
     if (replay) {
         seed = replay->seed;
@@ -458,6 +466,18 @@ int main(int argc, char** argv) {
     } else {
         seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
     }
+    // With a scores server, a new game is a ranked one: the server deals its seed, and its record
+    // is kept as it is played. Replays, scripts and soaks are never ranked.
+    const std::string scoresUrl = !options.scoresUrl.empty()
+                                      ? options.scoresUrl
+                                      : engine::SettingsStore::shared().getStringForKey("numora_scores_url");
+    std::unique_ptr<numora::scores::RankedPlay> ranked;
+    if (!scoresUrl.empty() && !replay && !soak && !script) {
+        ranked = std::make_unique<numora::scores::RankedPlay>(scoresUrl, engine::FileUtils::shared().getWritablePath(),
+                                                              options.headless);
+        if (auto rankedSeed = ranked->begin(seed)) seed = *rankedSeed;
+    }
+    const bool wantRecorder = !options.record.empty() || replay || (ranked && ranked->ranked());
     engine::Random::shared().seed(seed);
 
     if (soak) {
@@ -497,12 +517,14 @@ int main(int argc, char** argv) {
             !options.headless);
     }
     numora::InputRecording start;
-    if (!options.record.empty()) numora::captureDataFiles(start);
+    if (!options.record.empty() || ranked) numora::captureDataFiles(start);
+    if (ranked) ranked->setHeader(kVersion, options.windowWidth, options.windowHeight, start.files);
 
     Players players;
     players.script = script.get();
     players.replay = replay ? &replayFeed : nullptr;
     players.bot = bot.get();
+    players.ranked = ranked.get();
     std::unique_ptr<numora::RunRecorder> recorder;
     int result = 0;
     // From here a stop signal ends the run at the next frame, as the end of it would.

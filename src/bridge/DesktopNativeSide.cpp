@@ -115,6 +115,7 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
             if (!kept.empty())
                 history_.record(board, score,
                                 kept.size() >= LocalLeaderboard::kKept ? kept.back() : kept.back() - 1);
+            if (scoreObserver_) scoreObserver_(board, score);
         }
     } else if (name == "openLeaderboardReceiver") {
         const int board =

@@ -109,6 +109,8 @@ class DesktopNativeSide : public MessageReceiver {
     void setMessageObserver(std::function<void(const std::string&)> observer) {
         messageObserver_ = std::move(observer);
     }
+    // Sees every score the game submits (the world leaderboard's client). Null: nobody.
+    void setScoreObserver(std::function<void(int, long long)> observer) { scoreObserver_ = std::move(observer); }
     // Whether the menu is shown, as far as the messages tell.
     bool isMenuShown() const;
 
@@ -134,6 +136,7 @@ class DesktopNativeSide : public MessageReceiver {
     std::string picturesFolder_;
     std::function<void(const std::string&, const std::string&, const std::string&)> shareHandler_;
     std::function<void(const std::string&)> messageObserver_;
+    std::function<void(int, long long)> scoreObserver_;
     bool menuShown_ = false;
     bool tutorialShownAtMenu_ = false;
 };

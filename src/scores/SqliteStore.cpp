@@ -1,0 +1,460 @@
+#include "scores/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace numora::scores {
+
+namespace {
+
+// Numbered migrations, applied in order at start, each once (PRAGMA user_version holds the last).
+const char* const kMigrations[] = {
+    // 1: players, ranked games, accepted entries and their records.
+    "CREATE TABLE players (id INTEGER PRIMARY KEY, token_hash TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+    " created_at TEXT NOT NULL);"
+    "CREATE TABLE games (id INTEGER PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),"
+    " seed TEXT NOT NULL, state TEXT NOT NULL, started_at TEXT NOT NULL);"
+    "CREATE INDEX games_by_player ON games(player_id);"
+    "CREATE TABLE entries (game_id INTEGER PRIMARY KEY REFERENCES games(id),"
+    " player_id INTEGER NOT NULL REFERENCES players(id), score INTEGER NOT NULL, highest INTEGER NOT NULL,"
+    " at TEXT NOT NULL, program TEXT NOT NULL, record TEXT NOT NULL);"
+    "CREATE INDEX entries_by_score ON entries(score DESC, game_id);"
+    "CREATE INDEX entries_by_highest ON entries(highest DESC, game_id);"
+    "CREATE INDEX entries_by_player ON entries(player_id, game_id);",
+    // 2: when a game was claimed for verifying, so that a claim left by a crashed process expires.
+    "ALTER TABLE games ADD COLUMN claimed_at INTEGER NOT NULL DEFAULT 0;",
+    // 3: counts of entries by block of 64 values, by value, and by value and block of 4096 game
+    // numbers, kept with every accepted game: a rank is then a sum over a few hundred counts, not
+    // a count over millions.
+    // (Without rowid: the count is read from the key's own b-tree, one look-up fewer a row.)
+    "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
+    " PRIMARY KEY (board, value)) WITHOUT ROWID;"
+    "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
+    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket)) WITHOUT ROWID;"
+    "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
+    "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
+    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id "
+    ">> 12;"
+    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, "
+    "game_id >> 12;"
+    "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
+    " PRIMARY KEY (board, vbucket)) WITHOUT ROWID;"
+    "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
+    "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;",
+};
+
+const char* column(int board) { return board == 1 ? "highest" : "score"; }
+
+}  // namespace
+
+// One connection and its prepared statements, by their text.
+struct SqliteStore::Connection {
+    sqlite3* db = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements;
+    ~Connection() {
+        for (auto& [sql, st] : statements) sqlite3_finalize(st);
+        if (db) sqlite3_close(db);
+    }
+    sqlite3_stmt* prepare(const std::string& sql) {
+        auto it = statements.find(sql);
+        if (it != statements.end()) {
+            sqlite3_reset(it->second);
+            sqlite3_clear_bindings(it->second);
+            return it->second;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "numora-scores: sqlite: %s\n", sqlite3_errmsg(db));
+            return nullptr;
+        }
+        statements.emplace(sql, st);
+        return st;
+    }
+    bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+};
+
+// A connection for the length of one call.
+class SqliteStore::Lease {
+  public:
+    explicit Lease(SqliteStore& store) : store_(store), c_(store.acquire()) {}
+    ~Lease() { store_.release(c_); }
+    Connection* operator->() { return c_; }
+
+  private:
+    SqliteStore& store_;
+    Connection* c_;
+};
+
+namespace {
+
+void bindText(sqlite3_stmt* st, int i, const std::string& s) {
+    sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+std::string textAt(sqlite3_stmt* st, int i) {
+    const unsigned char* p = sqlite3_column_text(st, i);
+    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, i)) : std::string();
+}
+
+// Runs a statement to its end; true when it finished without an error.
+bool runToEnd(sqlite3_stmt* st) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+SqliteStore::~SqliteStore() = default;
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, int connections, std::string& error) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore());
+    for (int i = 0; i < std::max(1, connections); ++i) {
+        auto c = std::make_unique<Connection>();
+        if (sqlite3_open_v2(path.c_str(), &c->db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            error = "cannot open " + path + ": " + (c->db ? sqlite3_errmsg(c->db) : "out of memory");
+            return nullptr;
+        }
+        sqlite3_busy_timeout(c->db, 10000);
+        // The write-ahead log lets readers go on while one writer commits; FULL syncs the log at
+        // every commit, so an answered "accepted" survives a crash or a power cut.
+        if (!c->exec("PRAGMA journal_mode=WAL") || !c->exec("PRAGMA synchronous=FULL") ||
+            !c->exec("PRAGMA foreign_keys=ON")) {
+            error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(c->db);
+            return nullptr;
+        }
+        if (i == 0) {
+            int version = 0;
+            sqlite3_stmt* st = c->prepare("PRAGMA user_version");
+            if (st && sqlite3_step(st) == SQLITE_ROW) version = sqlite3_column_int(st, 0);
+            if (st) sqlite3_reset(st);
+            const int known = static_cast<int>(std::size(kMigrations));
+            if (version > known) {
+                error = path + " was made by a newer numora-scores (schema " + std::to_string(version) + ")";
+                return nullptr;
+            }
+            for (int m = version; m < known; ++m) {
+                const std::string sql = std::string("BEGIN IMMEDIATE;") + kMigrations[m] +
+                                        "PRAGMA user_version=" + std::to_string(m + 1) + ";COMMIT;";
+                if (!c->exec(sql.c_str())) {
+                    error = "migration " + std::to_string(m + 1) + " failed: " + sqlite3_errmsg(c->db);
+                    c->exec("ROLLBACK");
+                    return nullptr;
+                }
+            }
+        }
+        store->free_.push_back(c.get());
+        store->all_.push_back(std::move(c));
+    }
+    return store;
+}
+
+SqliteStore::Connection* SqliteStore::acquire() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    available_.wait(lock, [this] { return !free_.empty(); });
+    Connection* c = free_.back();
+    free_.pop_back();
+    return c;
+}
+
+void SqliteStore::release(Connection* c) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(c);
+    }
+    available_.notify_one();
+}
+
+bool SqliteStore::healthy() {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("SELECT 1");
+    return st && runToEnd(st);
+}
+
+std::optional<int64_t> SqliteStore::createPlayer(const std::string& name, const std::string& tokenHash,
+                                                 const std::string& at) {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("INSERT INTO players (token_hash, name, created_at) VALUES (?, ?, ?)");
+    if (!st) return std::nullopt;
+    bindText(st, 1, tokenHash);
+    bindText(st, 2, name);
+    bindText(st, 3, at);
+    if (!runToEnd(st)) return std::nullopt;
+    return sqlite3_last_insert_rowid(c->db);
+}
+
+std::optional<Player> SqliteStore::playerByTokenHash(const std::string& tokenHash) {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("SELECT id, name FROM players WHERE token_hash = ?");
+    if (!st) return std::nullopt;
+    bindText(st, 1, tokenHash);
+    std::optional<Player> p;
+    if (sqlite3_step(st) == SQLITE_ROW) p = Player{sqlite3_column_int64(st, 0), textAt(st, 1)};
+    sqlite3_reset(st);
+    return p;
+}
+
+bool SqliteStore::renamePlayer(int64_t player, const std::string& name) {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("UPDATE players SET name = ? WHERE id = ?");
+    if (!st) return false;
+    bindText(st, 1, name);
+    sqlite3_bind_int64(st, 2, player);
+    return runToEnd(st) && sqlite3_changes(c->db) == 1;
+}
+
+std::optional<int64_t> SqliteStore::createGame(int64_t player, uint64_t seed, const std::string& at) {
+    Lease c(*this);
+    sqlite3_stmt* st =
+        c->prepare("INSERT INTO games (player_id, seed, state, started_at) VALUES (?, ?, 'open', ?)");
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st, 1, player);
+    bindText(st, 2, std::to_string(seed));
+    bindText(st, 3, at);
+    if (!runToEnd(st)) return std::nullopt;
+    return sqlite3_last_insert_rowid(c->db);
+}
+
+std::optional<RankedGame> SqliteStore::game(int64_t id) {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("SELECT id, player_id, seed, state FROM games WHERE id = ?");
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st, 1, id);
+    std::optional<RankedGame> g;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        g = RankedGame{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), std::stoull(textAt(st, 2)),
+                       textAt(st, 3)};
+    }
+    sqlite3_reset(st);
+    return g;
+}
+
+bool SqliteStore::claimGame(int64_t id) {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare(
+        "UPDATE games SET state = 'verifying', claimed_at = ?2 WHERE id = ?1 AND (state = 'open' OR "
+        "(state = 'verifying' AND claimed_at < ?2 - ?3))");
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, id);
+    sqlite3_bind_int64(st, 2, static_cast<int64_t>(std::time(nullptr)));
+    sqlite3_bind_int64(st, 3, kClaimExpirySeconds);
+    return runToEnd(st) && sqlite3_changes(c->db) == 1;
+}
+
+bool SqliteStore::releaseGame(int64_t id) {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("UPDATE games SET state = 'open' WHERE id = ? AND state = 'verifying'");
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, id);
+    return runToEnd(st);
+}
+
+bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest,
+                             const std::string& at, const std::string& program, const std::string& record) {
+    Lease c(*this);
+    if (!c->exec("BEGIN IMMEDIATE")) return false;
+    sqlite3_stmt* ins = c->prepare(
+        "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) VALUES (?, ?, ?, ?, "
+        "?, ?, ?)");
+    sqlite3_stmt* upd =
+        c->prepare("UPDATE games SET state = 'accepted' WHERE id = ? AND state = 'verifying'");
+    bool ok = ins && upd;
+    if (ok) {
+        sqlite3_bind_int64(ins, 1, id);
+        sqlite3_bind_int64(ins, 2, player);
+        sqlite3_bind_int64(ins, 3, score);
+        sqlite3_bind_int64(ins, 4, highest);
+        bindText(ins, 5, at);
+        bindText(ins, 6, program);
+        bindText(ins, 7, record);
+        ok = runToEnd(ins);
+    }
+    if (ok) {
+        sqlite3_bind_int64(upd, 1, id);
+        ok = runToEnd(upd) && sqlite3_changes(c->db) == 1;
+    }
+    // The counts ranks are summed from, in the same transaction.
+    for (int board = 0; ok && board < 2; ++board) {
+        const int64_t value = board == 0 ? score : highest;
+        sqlite3_stmt* v = c->prepare(
+            "INSERT INTO value_counts (board, value, n) VALUES (?, ?, 1) "
+            "ON CONFLICT (board, value) DO UPDATE SET n = n + 1");
+        sqlite3_stmt* b = c->prepare(
+            "INSERT INTO bucket_counts (board, value, bucket, n) VALUES (?, ?, ?, 1) "
+            "ON CONFLICT (board, value, bucket) DO UPDATE SET n = n + 1");
+        ok = v && b;
+        if (!ok) break;
+        sqlite3_bind_int(v, 1, board);
+        sqlite3_bind_int64(v, 2, value);
+        sqlite3_bind_int(b, 1, board);
+        sqlite3_bind_int64(b, 2, value);
+        sqlite3_bind_int64(b, 3, id >> 12);
+        ok = runToEnd(v) && runToEnd(b);
+        sqlite3_stmt* k = ok ? c->prepare(
+                                   "INSERT INTO coarse_counts (board, vbucket, n) VALUES (?, ?, 1) "
+                                   "ON CONFLICT (board, vbucket) DO UPDATE SET n = n + 1")
+                             : nullptr;
+        ok = k != nullptr;
+        if (!ok) break;
+        sqlite3_bind_int(k, 1, board);
+        sqlite3_bind_int64(k, 2, value >> 6);
+        ok = runToEnd(k);
+    }
+    if (ok && c->exec("COMMIT")) return true;
+    c->exec("ROLLBACK");
+    return false;
+}
+
+std::optional<std::vector<BoardEntry>> SqliteStore::top(int board, int limit) {
+    Lease c(*this);
+    const std::string col = column(board);
+    sqlite3_stmt* st = c->prepare("SELECT e.game_id, p.name, e." + col +
+                                  ", e.at FROM entries e JOIN players p ON "
+                                  "p.id = e.player_id ORDER BY e." +
+                                  col + " DESC, e.game_id LIMIT ?");
+    if (!st) return std::nullopt;
+    sqlite3_bind_int(st, 1, limit);
+    std::vector<BoardEntry> out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        out.push_back({static_cast<int64_t>(out.size()) + 1, sqlite3_column_int64(st, 0), textAt(st, 1),
+                       sqlite3_column_int64(st, 2), textAt(st, 3)});
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return out;
+}
+
+std::optional<int64_t> SqliteStore::rankOf(int board, int64_t game) {
+    Lease c(*this);
+    const std::string col = column(board);
+    // Better blocks of values, better values of its block, equal values in earlier blocks of games,
+    // then the earlier games of its own block.
+    sqlite3_stmt* st = c->prepare(
+        "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = ?2 AND vbucket > (e." + col +
+        " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = ?2 AND value > e." + col +
+        " AND value < (((e." + col +
+        " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = ?2 AND value = "
+        "e." +
+        col + " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." +
+        col +
+        " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e WHERE e.game_id = "
+        "?1");
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st, 1, game);
+    sqlite3_bind_int(st, 2, board);
+    std::optional<int64_t> rank;
+    if (sqlite3_step(st) == SQLITE_ROW) rank = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return rank;
+}
+
+std::optional<std::vector<BoardEntry>> SqliteStore::around(int board, int64_t game, int radius,
+                                                           int64_t& rank) {
+    std::optional<int64_t> r = rankOf(board, game);
+    if (!r) return std::nullopt;
+    rank = *r;
+    Lease c(*this);
+    const std::string col = column(board);
+    const std::string fields = "SELECT e.game_id, p.name, e." + col +
+                               ", e.at FROM entries e JOIN players p ON "
+                               "p.id = e.player_id ";
+    sqlite3_stmt* self = c->prepare(fields + "WHERE e.game_id = ?");
+    if (!self) return std::nullopt;
+    sqlite3_bind_int64(self, 1, game);
+    if (sqlite3_step(self) != SQLITE_ROW) {
+        sqlite3_reset(self);
+        return std::nullopt;
+    }
+    BoardEntry mine{rank, game, textAt(self, 1), sqlite3_column_int64(self, 2), textAt(self, 3)};
+    sqlite3_reset(self);
+    // Walk the board by its keys from the entry up and down: no offset to count through.
+    auto collect = [&](const std::string& where, const std::string& order, int n,
+                       std::vector<BoardEntry>& into) {
+        if (n <= 0) return true;
+        sqlite3_stmt* st = c->prepare(fields + where + " ORDER BY " + order + " LIMIT ?");
+        if (!st) return false;
+        // (value, game, limit) where ties are walked, (value, limit) past them.
+        const int params = sqlite3_bind_parameter_count(st);
+        sqlite3_bind_int64(st, 1, mine.value);
+        if (params == 3) sqlite3_bind_int64(st, 2, game);
+        sqlite3_bind_int(st, params, n);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            into.push_back(
+                {0, sqlite3_column_int64(st, 0), textAt(st, 1), sqlite3_column_int64(st, 2), textAt(st, 3)});
+        sqlite3_reset(st);
+        return true;
+    };
+    std::vector<BoardEntry> above, below;
+    if (!collect("WHERE e." + col + " = ? AND e.game_id < ?", "e.game_id DESC", radius, above))
+        return std::nullopt;
+    if (!collect("WHERE e." + col + " > ?", "e." + col + " ASC, e.game_id DESC",
+                 radius - static_cast<int>(above.size()), above))
+        return std::nullopt;
+    if (!collect("WHERE e." + col + " = ? AND e.game_id > ?", "e.game_id ASC", radius, below))
+        return std::nullopt;
+    if (!collect("WHERE e." + col + " < ?", "e." + col + " DESC, e.game_id ASC",
+                 radius - static_cast<int>(below.size()), below))
+        return std::nullopt;
+    std::vector<BoardEntry> out;
+    for (std::size_t i = above.size(); i-- > 0;) {
+        above[i].rank = rank - static_cast<int64_t>(i) - 1;
+        out.push_back(above[i]);
+    }
+    out.push_back(mine);
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        below[i].rank = rank + static_cast<int64_t>(i) + 1;
+        out.push_back(below[i]);
+    }
+    return out;
+}
+
+std::optional<std::vector<OwnEntry>> SqliteStore::entriesOf(int64_t player, int limit) {
+    std::vector<OwnEntry> out;
+    {
+        Lease c(*this);
+        sqlite3_stmt* st = c->prepare(
+            "SELECT game_id, score, highest, at FROM entries WHERE player_id = ? ORDER BY game_id DESC LIMIT "
+            "?");
+        if (!st) return std::nullopt;
+        sqlite3_bind_int64(st, 1, player);
+        sqlite3_bind_int(st, 2, limit);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
+                           sqlite3_column_int64(st, 2), textAt(st, 3), 0, 0});
+        sqlite3_reset(st);
+    }
+    for (OwnEntry& e : out) {
+        e.scoreRank = rankOf(0, e.game).value_or(0);
+        e.highestRank = rankOf(1, e.game).value_or(0);
+    }
+    return out;
+}
+
+std::optional<std::string> SqliteStore::recordOf(int64_t game) {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("SELECT record FROM entries WHERE game_id = ?");
+    if (!st) return std::nullopt;
+    sqlite3_bind_int64(st, 1, game);
+    std::optional<std::string> r;
+    if (sqlite3_step(st) == SQLITE_ROW) r = textAt(st, 0);
+    sqlite3_reset(st);
+    return r;
+}
+
+std::string SqliteStore::integrityCheck() {
+    Lease c(*this);
+    sqlite3_stmt* st = c->prepare("PRAGMA integrity_check");
+    std::string result;
+    if (st && sqlite3_step(st) == SQLITE_ROW) result = textAt(st, 0);
+    if (st) sqlite3_reset(st);
+    return result;
+}
+
+}  // namespace numora::scores

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "scores/GameVerifier.h"
+#include "scores/VerifyJob.h"
+
+namespace numora::scores {
+
+// Worker processes (numora-verify) that replay games, one game at a time each: the engine is
+// made of singletons, so a process, not a thread, is the unit. A game that runs past its time is
+// killed with its worker, which is started again; each worker is held to a memory limit.
+class VerifierPool {
+  public:
+    struct Options {
+        std::string program;  // the numora-verify binary
+        int workers = 4;
+        std::chrono::milliseconds timeLimit{30000};
+        std::size_t memoryLimitBytes = 1u << 30;
+    };
+    explicit VerifierPool(Options options);
+    ~VerifierPool();
+    VerifierPool(const VerifierPool&) = delete;
+    VerifierPool& operator=(const VerifierPool&) = delete;
+
+    // False with `error` when the first worker cannot start.
+    bool start(std::string& error);
+    // Waits for a free worker, then for its verdict. A worker that fails or runs out of time
+    // gives a verdict with the code "verifier_failed" (the server's trouble, not the player's).
+    Verdict verify(const VerifyJob& job);
+
+  private:
+    struct Worker {
+        int pid = -1;
+        int in = -1;   // we write jobs here
+        int out = -1;  // and read verdicts here
+        std::string buffered;
+    };
+    bool spawn(Worker& w);
+    void stop(Worker& w);
+
+    Options options_;
+    std::vector<Worker> workers_;
+    std::vector<int> free_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+};
+
+}  // namespace numora::scores

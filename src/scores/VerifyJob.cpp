@@ -1,0 +1,119 @@
+#include "scores/VerifyJob.h"
+
+#include <charconv>
+#include <exception>
+#include <memory>
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+namespace numora::scores {
+
+namespace {
+
+std::string compact(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+bool parseObject(const std::string& text, Json::Value& root) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = 32;
+    builder["rejectDupKeys"] = true;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // Past its stack limit the reader throws rather than answering false.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool parseSeed(const std::string& text, uint64_t& seed) {
+    if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string VerifyJob::toLine() const {
+    Json::Value root(Json::objectValue);
+    root["seed"] = std::to_string(seed);
+    root["score"] = Json::Int64(score);
+    root["highest"] = Json::Int64(highest);
+    Json::Value list(Json::arrayValue);
+    for (const SubmittedPart& p : parts) {
+        Json::Value part(Json::objectValue);
+        part["number"] = p.number;
+        part["recording"] = p.recording;
+        list.append(part);
+    }
+    root["parts"] = list;
+    return compact(root);
+}
+
+bool VerifyJob::parseLine(const std::string& line, std::string& error) {
+    Json::Value root;
+    if (!parseObject(line, root)) {
+        error = "not a JSON object";
+        return false;
+    }
+    if (!root["seed"].isString() || !parseSeed(root["seed"].asString(), seed)) {
+        error = "no seed";
+        return false;
+    }
+    if (!root["score"].isInt64() || !root["highest"].isInt64()) {
+        error = "no score or highest number";
+        return false;
+    }
+    score = root["score"].asInt64();
+    highest = root["highest"].asInt64();
+    const Json::Value& list = root["parts"];
+    if (!list.isArray()) {
+        error = "no parts";
+        return false;
+    }
+    parts.clear();
+    for (const Json::Value& p : list) {
+        if (!p.isObject() || !p["number"].isInt() || !p["recording"].isString()) {
+            error = "a part is not {number, recording}";
+            return false;
+        }
+        parts.push_back({p["number"].asInt(), p["recording"].asString()});
+    }
+    return true;
+}
+
+std::string verdictToLine(const Verdict& v) {
+    Json::Value root(Json::objectValue);
+    root["accepted"] = v.accepted;
+    root["code"] = v.code;
+    root["reason"] = v.reason;
+    root["score"] = Json::Int64(v.score);
+    root["highest"] = Json::Int64(v.highest);
+    root["frames"] = Json::UInt64(v.frames);
+    return compact(root);
+}
+
+bool verdictFromLine(const std::string& line, Verdict& v) {
+    Json::Value root;
+    if (!parseObject(line, root)) return false;
+    if (!root["accepted"].isBool() || !root["code"].isString() || !root["reason"].isString() ||
+        !root["score"].isInt64() || !root["highest"].isInt64() || !root["frames"].isUInt64())
+        return false;
+    v.accepted = root["accepted"].asBool();
+    v.code = root["code"].asString();
+    v.reason = root["reason"].asString();
+    v.score = root["score"].asInt64();
+    v.highest = root["highest"].asInt64();
+    v.frames = root["frames"].asUInt64();
+    return true;
+}
+
+}  // namespace numora::scores
