@@ -264,18 +264,24 @@ def stored_settings_hold(run, expected):
             raise StepFailed(f"stored {key} is {stored.get(key)!r}, wanted {value!r} (file: {text.strip()})")
 
 
-def board_numbers(run):
-    """The board as drawn: {(x, y) of each tile in points: its number by the palette}."""
-    boxes = json.loads(run.browser.evaluate(
-        "Module.ccall('numora_web_debug_find_images', 'string', ['string'], ['tile_rounded.png'])"))
-    screen = run.take_screen("board")
-    board = {}
-    for box in boxes:
-        # Beside the number, on the tile's face.
-        colour = screen.colour_at(box["x"] - box["width"] * 0.3, box["y"])
-        number = next((i + 1 for i, tile in enumerate(TILE_COLOURS) if near(colour, tile, 8)), None)
-        board[(round(box["x"]), round(box["y"]))] = number
-    return board, boxes
+def board_numbers(run, timeout=8):
+    """The board as drawn: {(x, y) of each tile in points: its number by the palette}. Tiles still
+    falling or fading in read as None; on a busy machine they may still be, so the board is read
+    again until every tile reads or the timeout passes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        boxes = json.loads(run.browser.evaluate(
+            "Module.ccall('numora_web_debug_find_images', 'string', ['string'], ['tile_rounded.png'])"))
+        screen = run.take_screen("board")
+        board = {}
+        for box in boxes:
+            # Beside the number, on the tile's face.
+            colour = screen.colour_at(box["x"] - box["width"] * 0.3, box["y"])
+            number = next((i + 1 for i, tile in enumerate(TILE_COLOURS) if near(colour, tile, 8)), None)
+            board[(round(box["x"]), round(box["y"]))] = number
+        if (boxes and None not in board.values()) or time.monotonic() > deadline:
+            return board, boxes
+        time.sleep(0.3)
 
 
 def merge_a_group(run, timeout=10):
