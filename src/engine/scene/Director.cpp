@@ -117,6 +117,11 @@ void Director::mainLoop(double dt) {
     Scheduler::shared().update(static_cast<float>(dt));
     stepNotice(dt);
 
+    finishFrame();
+}
+
+// The end of every frame, the game's or an overlay's: draw, finish the captures, drain the pool.
+void Director::finishFrame() {
     if (renderTarget_ && renderTarget_->wantsFrame()) {
         stage("draw");
         renderTarget_->drawFrame(buildDrawList());
@@ -177,17 +182,7 @@ void Director::overlayFrame(double dt) {
     stage("input");
     EventDispatcher::shared().dispatchQueued(overlay_);
     stepNotice(dt);
-    if (renderTarget_ && renderTarget_->wantsFrame()) {
-        stage("draw");
-        renderTarget_->drawFrame(buildDrawList());
-    }
-    stage("capture");
-    if (renderTarget_) renderTarget_->finishPendingCaptures();
-    auto failed = std::move(failedCaptures_);
-    failedCaptures_.clear();
-    for (auto& callback : failed) callback(false, "");
-    stage("drain");
-    AutoreleasePool::shared().drain();
+    finishFrame();
 }
 
 void Director::showNotice(Node* notice, float seconds) {

@@ -122,6 +122,7 @@ class Director {
     void applyOverlayChange();
     // A frame of the overlay over the game's last picture.
     void overlayFrame(double dt);
+    void finishFrame();
     void addBands(DrawList& list) const;
     void visitGame(DrawList& list);
 
