@@ -309,12 +309,18 @@ def step_slow_network(run):
     """1.6 Mbit/s and 150 ms: the page says how much has arrived, out of how much."""
     b = run.browser
     b.send("Network.enable")
+    # Over the network, not from the offline copy (which a page the worker controls loads from).
+    b.send("Network.setBypassServiceWorker", {"bypass": True})
     b.send("Network.emulateNetworkConditions", {"offline": False, "latency": 150,
                                                 "downloadThroughput": 200000, "uploadThroughput": 100000})
     try:
         b.mark()
         b.send("Page.navigate", {"url": f"{run.base_url}index.html"})
-        total = sum(os.path.getsize(os.path.join(run.page_dir, n)) for n in ("numora.wasm", "numora.data"))
+        # The code, the common files and the one pack of pictures this window's pixel ratio wants.
+        pack = wait_until("the page's loader", lambda: b.evaluate(
+            "window.numoraDensityFor ? 'numora-' + numoraDensityFor({w: innerWidth, h: innerHeight}) + '.pack'"
+            " : null"), timeout=20)
+        total = sum(os.path.getsize(os.path.join(run.page_dir, n)) for n in ("numora.wasm", "numora.data", pack))
 
         def progress():
             return b.evaluate("(() => { const s = document.getElementById('status');"
@@ -331,6 +337,7 @@ def step_slow_network(run):
     finally:
         b.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                     "downloadThroughput": -1, "uploadThroughput": -1})
+        b.send("Network.setBypassServiceWorker", {"bypass": False})
     b.wait_console("numora: first frame after", 60)
 
 
