@@ -18,6 +18,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".wasm": "application/wasm",
         ".js": "text/javascript",
         ".data": "application/octet-stream",
+        ".pack": "application/octet-stream",
         ".html": "text/html",
         ".webmanifest": "application/manifest+json",
         ".svg": "image/svg+xml",

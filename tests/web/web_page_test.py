@@ -8,6 +8,7 @@ the page or Chromium is missing.
 """
 import argparse
 import base64
+import gzip
 import json
 import os
 import sys
@@ -589,10 +590,20 @@ def game_steps(visible_height):
 
 
 def page_figures(page_dir):
-    sizes = {name: os.path.getsize(os.path.join(page_dir, name)) for name in PAGE_FILES}
-    total = sizes["numora.wasm"] + sizes["numora.js"] + sizes["numora.data"]
-    text = ", ".join(f"{n} {s / 1024:.0f} KiB" for n, s in sizes.items())
-    return {"page size (wasm + js + data)": f"{total / 1024 / 1024:.2f} MiB ({text})"}
+    # What a start fetches: the code, the common files and this window's pack of pictures (the
+    # test's window at a pixel ratio of 1); raw and gzipped, as a server sends them.
+    zoom = min(WINDOW[0] / 320, WINDOW[1] / 480) / 5
+    density = next((name for name, z in (("x0.25", 0.25), ("x0.35", 0.35), ("half", 0.5), ("x0.7", 0.7))
+                    if z >= zoom * 0.95), "x1")
+    names = ("numora.wasm", "numora.js", "numora.data", f"numora-{density}.pack")
+    sizes, zipped = {}, {}
+    for name in names:
+        with open(os.path.join(page_dir, name), "rb") as f:
+            data = f.read()
+        sizes[name], zipped[name] = len(data), len(gzip.compress(data, 9))
+    text = ", ".join(f"{n} {sizes[n] / 1024:.0f} KiB ({zipped[n] / 1024:.0f} gzipped)" for n in names)
+    return {"page size (wasm + js + data + pictures)":
+            f"{sum(sizes.values()) / 1048576:.2f} MiB, {sum(zipped.values()) / 1048576:.2f} MiB gzipped ({text})"}
 
 
 def main():

@@ -195,6 +195,16 @@ def step_release_then_hide(run):
     check(shown_board != board, f"the board is unchanged after the release: {shown_board}")
 
 
+def packs_fetched(run):
+    """The packs of pictures this page load fetched, by name, in order."""
+    return run.browser.evaluate("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())"
+                                ".filter(n => /[.]pack$/.test(n))")
+
+
+def undecodable_lines(run):
+    return sum("libpng error" in line for line in run.browser.console_lines(since_mark=False))
+
+
 def step_rotate(run):
     """Started in landscape, turned to portrait on a 2x screen: the drawing buffer follows."""
     page.window_size(run, 1280, 720)
@@ -203,6 +213,10 @@ def step_rotate(run):
     page.wait_for_image(run, "numora.png", settle=2.0)  # the restored game's tiles come in
     c = run.canvas()
     check((c["width"], c["height"]) == (1280, 720), f"landscape buffer {c['width']}x{c['height']}, wanted 1280x720")
+    # A start fetches the pictures of its own pixel ratio only: 720 pixels high at 1x is the game
+    # at 1.5 pixels a point, 0.3 of the full pictures, so the x0.35 copies.
+    check(packs_fetched(run) == ["numora-x0.35.pack"], f"the start fetched {packs_fetched(run)}")
+    undecoded = undecodable_lines(run)
     run.browser.send("Emulation.setDeviceMetricsOverride",
                      {"width": 720, "height": 1280, "deviceScaleFactor": 2, "mobile": True})
 
@@ -225,6 +239,11 @@ def step_rotate(run):
         page.image_drawn("numora.png", at_least=0.15), page.image_drawn("score.png"),
         page.tile_colours_in(20, visible / 2 - 130, 300, visible / 2 + 110, at_least=3)])
     run.take_screen("rotated")
+    # 1440 pixels across is 4.5 a point: the full pictures, fetched before the game drew at that
+    # resolution (never from a picture's header alone, which the data holds in its place).
+    check("numora-x1.pack" in packs_fetched(run), f"after the turn the page fetched {packs_fetched(run)}")
+    check(undecodable_lines(run) == undecoded, "the game decoded a picture it did not have yet: "
+          + str([line for line in run.browser.console_lines(since_mark=False) if "libpng error" in line][-3:]))
     run.browser.send("Emulation.setDeviceMetricsOverride",
                      {"width": WINDOW[0], "height": WINDOW[1], "deviceScaleFactor": 1, "mobile": False})
 
@@ -316,7 +335,11 @@ def step_slow_network(run):
     try:
         b.mark()
         b.send("Page.navigate", {"url": f"{run.base_url}index.html"})
-        total = sum(os.path.getsize(os.path.join(run.page_dir, n)) for n in ("numora.wasm", "numora.data"))
+        # The code, the common files and the one pack of pictures this window's pixel ratio wants.
+        pack = wait_until("the page's loader", lambda: b.evaluate(
+            "window.numoraDensityFor ? 'numora-' + numoraDensityFor({w: innerWidth, h: innerHeight}) + '.pack'"
+            " : null"), timeout=20)
+        total = sum(os.path.getsize(os.path.join(run.page_dir, n)) for n in ("numora.wasm", "numora.data", pack))
 
         def progress():
             return b.evaluate("(() => { const s = document.getElementById('status');"
