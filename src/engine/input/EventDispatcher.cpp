@@ -132,8 +132,10 @@ void EventDispatcher::dispatchQueued(Node* scene) {
     RefPtr<Node> keepScene(scene);
     ++dispatching_;
     for (const QueuedEvent& e : events) {
-        const bool typed = e.isKey && !e.text.empty();
-        if (observer_ && !typed) observer_(DeliveredEvent{e.isKey, e.phase, e.touchId, e.location, e.key});
+        // Keys and text given to a field being edited are the field's, not the game's input: a
+        // recording of the game leaves them out (its replay has no field to give them to).
+        const bool forField = e.isKey && (!e.text.empty() || textInputActive_);
+        if (observer_ && !forField) observer_(DeliveredEvent{e.isKey, e.phase, e.touchId, e.location, e.key});
         if (e.isKey)
             dispatchKey(scene, e.key, e.text);
         else

@@ -33,8 +33,8 @@ class EventDispatcher {
     // From the platform (or a test), in design points.
     void queueTouch(TouchPhase phase, int touchId, Vec2 location);
     void queueKeyReleased(KeyCode key);
-    // Typed text, queued only while text input is on; the delivery observer never sees it (what
-    // is typed into a field is not the game's input).
+    // Typed text, queued only while text input is on. The delivery observer sees neither it nor
+    // the keys delivered while text input is on: what goes into a field is not the game's input.
     void queueTextInput(const std::string& text);
 
     // Text input (a field being edited): the platform starts or stops its text events (and a
