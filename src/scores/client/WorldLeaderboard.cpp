@@ -230,7 +230,8 @@ LeaderboardTable WorldLeaderboard::finish(int board, const Fetched& fetched) {
         row.marked = e["game"].isInt64() && own.count(e["game"].asInt64()) > 0;
         table.rows.push_back(row);
     }
-    if (!token_.empty()) {
+    // Only where the server knew the player (an unknown token reads the board, nothing more).
+    if (fetched.mine["entries"].isArray()) {
         table.own = bestRank > 0 ? "You: #" + std::to_string(bestRank) + ", " + std::to_string(bestValue)
                                  : "You: not on it yet";
     }
