@@ -196,6 +196,10 @@ void LeaderboardOverlay::update(float) {
             if (refused->empty()) {
                 ENGINE_LOG("bridge", "display name saved");
                 stopEditing();
+                // The player's own rows on the world board go by the new name from now on.
+                if (table_.note.empty())
+                    for (LeaderboardTable::Row& row : table_.rows)
+                        if (row.marked && !row.name.empty()) row.name = source_->playerName();
                 setTable(table_);
             } else {
                 status_ = *refused;

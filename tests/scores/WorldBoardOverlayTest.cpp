@@ -161,6 +161,7 @@ TEST_F(WorldBoardOverlayTest, ShowsTheWorldRowsAndOwnRankThenAChosenNameReachesT
     EXPECT_FALSE(engine::EventDispatcher::shared().isTextInputActive());
     EXPECT_NE(overlay(), nullptr) << "Enter saves the name, it does not close the board";
     EXPECT_TRUE(shows("Name: Player Zoë"));
+    EXPECT_EQ(overlay()->getTable().rows[mine].name, "Player Zoë") << "the own row goes by the new name";
     auto mineNow = c->Get("/api/v1/players/me/entries", me.auth());
     ASSERT_TRUE(mineNow && mineNow->status == 200);
     EXPECT_EQ(parseJson(mineNow->body)["name"].asString(), "Player Zoë");
