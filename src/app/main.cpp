@@ -46,6 +46,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "screens/NumoraApplication.h"
 #include "scores/client/RankedPlay.h"
+#include "scores/client/WorldLeaderboard.h"
 #include "engine/storage/SettingsStore.h"
 
 #ifndef NUMORA_BUILD_ASSETS_DIR
@@ -203,6 +204,7 @@ struct Players {
     numora::AutoPlayer* bot = nullptr;
     numora::RunRecorder* recorder = nullptr;
     numora::scores::RankedPlay* ranked = nullptr;  // the world leaderboard's game, if any
+    std::string worldUrl;                          // the world board's server; empty: none
 
     // True once the scripted input has run to its end.
     bool afterFrame(uint64_t frame) {
@@ -213,6 +215,18 @@ struct Players {
         return script && frame > 0 && script->afterFrame();
     }
 };
+
+// The leaderboard overlay shows the world board when a scores server is configured, this
+// computer's board (with a note) when it does not answer.
+std::unique_ptr<numora::scores::WorldLeaderboard> worldBoardFor(const Players& players, bool headless,
+                                                                numora::DesktopNativeSide& side) {
+    if (players.worldUrl.empty()) return nullptr;
+    auto world = std::make_unique<numora::scores::WorldLeaderboard>(
+        players.worldUrl, engine::FileUtils::shared().getWritablePath(), headless,
+        [&side](int board) { return side.localTable(board); });
+    side.setLeaderboardSource(world.get());
+    return world;
+}
 
 int runHeadless(const numora::Options& options, const numora::InputRecording* replay, Players players,
                 numora::DesktopNativeSide*& nativeSideOut, std::unique_ptr<numora::RunRecorder>& recorder,
@@ -226,6 +240,7 @@ int runHeadless(const numora::Options& options, const numora::InputRecording* re
     }
     if (players.ranked)
         session.nativeSide().setScoreObserver([r = players.ranked](int b, long long v) { r->onScore(b, v); });
+    auto world = worldBoardFor(players, true, session.nativeSide());
     if (wantRecorder) {
         recorder = std::make_unique<numora::RunRecorder>(session.nativeSide(), session.sound());
         recorder->setExpected(replay);
@@ -298,6 +313,7 @@ int runInWindow(const numora::Options& options, Players players,
     }
     numora::MessageBridge::shared().setReceiver(&nativeSide);
     if (players.ranked) nativeSide.setScoreObserver([r = players.ranked](int b, long long v) { r->onScore(b, v); });
+    auto world = worldBoardFor(players, false, nativeSide);
     // The sound goes through a tap, so a recording in the window hears what a replay hears.
     auto tap = std::make_unique<numora::SoundTap>(std::make_unique<engine::SdlSoundEngine>());
     numora::SoundTap& sound = *tap;
@@ -525,6 +541,7 @@ int main(int argc, char** argv) {
     players.replay = replay ? &replayFeed : nullptr;
     players.bot = bot.get();
     players.ranked = ranked.get();
+    if (ranked) players.worldUrl = scoresUrl;
     std::unique_ptr<numora::RunRecorder> recorder;
     int result = 0;
     // From here a stop signal ends the run at the next frame, as the end of it would.

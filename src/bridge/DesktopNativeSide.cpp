@@ -121,9 +121,12 @@ void DesktopNativeSide::describeRequest(const std::string& name, const Json::Val
         const int board =
             params.isObject() && params["leaderboard"].isInt() ? params["leaderboard"].asInt() : -1;
         if (leaderboardPrinter_) leaderboardPrinter_(leaderboard_.describe(board));
-        LeaderboardTable table = leaderboardProvider_ ? leaderboardProvider_(board) : localTable(board);
+        LeaderboardTable table = leaderboardSource_     ? leaderboardSource_->open(board)
+                                 : leaderboardProvider_ ? leaderboardProvider_(board)
+                                                        : localTable(board);
         ENGINE_LOG(kTag, "leaderboard %d shown: %zu entries", board, table.rows.size());
-        LeaderboardOverlay::show(table, nullptr);
+        LeaderboardOverlay* overlay = LeaderboardOverlay::show(table, nullptr);
+        if (overlay && leaderboardSource_) overlay->setSource(leaderboardSource_);
     } else if (name == "shareReceiver") {
         const std::string picture =
             engine::FileUtils::shared().getWritablePath() + "exports/nmr_screenshot.png";

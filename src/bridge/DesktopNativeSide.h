@@ -9,6 +9,7 @@
 #include <json/value.h>
 
 #include "bridge/LeaderboardHistory.h"
+#include "bridge/LeaderboardSource.h"
 #include "bridge/LeaderboardTable.h"
 #include "bridge/LocalLeaderboard.h"
 #include "bridge/MessageReceiver.h"
@@ -78,6 +79,9 @@ class DesktopNativeSide : public MessageReceiver {
     }
     // This computer's best ten of a board, dated, the latest game marked.
     LeaderboardTable localTable(int board);
+    // Where the world board comes from, when there is one (not owned): the overlay shows what
+    // it gives, and takes its newer tables and name answers as they come.
+    void setLeaderboardSource(LeaderboardSource* source) { leaderboardSource_ = source; }
     // [SECTION] Links
     // The menu's rate button ("openUrlReceiver") opens its web link with the desktop's own opener
     // (null, as offscreen: only a debug line). Only http and https links are handed over; a
@@ -130,6 +134,7 @@ class DesktopNativeSide : public MessageReceiver {
     LocalLeaderboard leaderboard_;
     LeaderboardHistory history_;
     std::function<LeaderboardTable(int)> leaderboardProvider_;
+    LeaderboardSource* leaderboardSource_ = nullptr;
     std::string localNote_ = "Your games on this computer";
     std::function<bool(const std::string&)> clipboard_;
     std::function<bool(const std::string&)> urlOpener_;

@@ -1,6 +1,7 @@
 #include "bridge/LeaderboardOverlay.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -59,6 +60,7 @@ engine::Label* LeaderboardOverlay::addText(const std::string& text, float size, 
     label->setPosition(at);
     label->setColor(colour);
     addChild(label);
+    content_.push_back(label);
     return label;
 }
 
@@ -84,6 +86,37 @@ bool LeaderboardOverlay::initWithTable(const LeaderboardTable& table, std::funct
     addChild(panel_);
     const float left = centre.x - kPanelW * 0.5f, top = centre.y + kPanelH * 0.5f;
     panelBox_ = engine::Rect(left, top - kPanelH, kPanelW, kPanelH);
+    build();
+
+    // Every touch is the overlay's: on the panel it does nothing, outside it closes.
+    auto touches = engine::TouchListener::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [this](engine::Touch* t) { return touchBegan(t); };
+    touches->onTouchEnded = [this](engine::Touch* t) { touchEnded(t); };
+    engine::EventDispatcher::shared().addEventListenerWithSceneGraphPriority(touches, this);
+    auto keys = engine::KeyboardListener::create();
+    keys->onKeyReleased = [this](engine::KeyCode key) { keyReleased(key); };
+    keys->onTextInput = [this](const std::string& text) { typed(text); };
+    engine::EventDispatcher::shared().addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+LeaderboardOverlay::~LeaderboardOverlay() {
+    if (editing_) engine::EventDispatcher::shared().setTextInputActive(false);
+}
+
+void LeaderboardOverlay::clearContent() {
+    for (engine::Node* node : content_) node->removeFromParent();
+    content_.clear();
+    closeButton_ = nullptr;
+    nameButton_ = nullptr;
+}
+
+// The table's title, rows, note, and the player's own line with the name to tap.
+void LeaderboardOverlay::build() {
+    const engine::Size visible = getContentSize();
+    const Vec2 centre(visible.width * 0.5f, visible.height * 0.5f);
+    const float left = centre.x - kPanelW * 0.5f, top = centre.y + kPanelH * 0.5f;
 
     addText(table_.title, 19.0f, Vec2(left + 56.0f, top - kHeaderH * 0.5f), 0.0f, kWhite);
     closeButton_ = engine::ui::Button::create(kCloseButton);
@@ -93,6 +126,7 @@ bool LeaderboardOverlay::initWithTable(const LeaderboardTable& table, std::funct
         if (type == engine::ui::TouchEventType::ENDED) close();
     });
     addChild(closeButton_);
+    content_.push_back(closeButton_);
 
     if (table_.rows.empty()) {
         engine::Label* empty =
@@ -110,28 +144,158 @@ bool LeaderboardOverlay::initWithTable(const LeaderboardTable& table, std::funct
             band->setScale((kPanelW - 28.0f) * 5.0f, (kRowPitch - 4.0f) * 5.0f);
             band->setPosition(at);
             addChild(band);
+            content_.push_back(band);
         }
         const Color3B ink = row.marked ? kPurple : kInk;
         addText(std::to_string(row.rank) + ".", 15.0f, Vec2(left + 22.0f, at.y), 0.0f,
                 row.marked ? kPurple : kSoftInk);
         addText(row.value, 17.0f, Vec2(left + 58.0f, at.y), 0.0f, ink);
-        if (!row.date.empty()) addText(row.date, 13.0f, Vec2(left + kPanelW - 22.0f, at.y), 1.0f, ink);
+        const std::string& right = row.name.empty() ? row.date : row.name;
+        if (!right.empty()) addText(right, 13.0f, Vec2(left + kPanelW - 22.0f, at.y), 1.0f, ink);
     }
-    if (!table_.note.empty())
-        addText(table_.note, 11.0f, Vec2(centre.x, top - kPanelH + 16.0f), 0.5f, kSoftInk);
+    const float bottom = top - kPanelH + 16.0f;
+    if (!table_.note.empty()) addText(table_.note, 11.0f, Vec2(centre.x, bottom), 0.5f, kSoftInk);
+    if (!table_.own.empty()) addText(table_.own, 11.0f, Vec2(left + 22.0f, bottom), 0.0f, kPurple);
+    // A name to choose only where the world board answered (no note saying it did not).
+    const std::string name = source_ ? source_->playerName() : std::string();
+    if (!name.empty() && table_.note.empty()) {
+        nameButton_ = addText("Name: " + name, 11.0f, Vec2(left + kPanelW - 22.0f, bottom), 1.0f, kPurple);
+        if (nameButton_) {
+            const engine::Rect box = nameButton_->getBoundingBox();
+            // A finger's worth around the small text.
+            nameBox_ = engine::Rect(box.origin.x - 6.0f, bottom - 14.0f, box.size.width + 12.0f, 28.0f);
+        }
+    }
+}
 
-    // Every touch is the overlay's: on the panel it does nothing, outside it closes.
-    auto touches = engine::TouchListener::create();
-    touches->setSwallowTouches(true);
-    touches->onTouchBegan = [this](engine::Touch* t) { return touchBegan(t); };
-    touches->onTouchEnded = [this](engine::Touch* t) { touchEnded(t); };
-    engine::EventDispatcher::shared().addEventListenerWithSceneGraphPriority(touches, this);
-    auto keys = engine::KeyboardListener::create();
-    keys->onKeyReleased = [this](engine::KeyCode key) {
-        if (key == engine::KeyCode::BACK || key == engine::KeyCode::BACKSPACE) close();
+void LeaderboardOverlay::setTable(const LeaderboardTable& table) {
+    table_ = table;
+    clearContent();
+    build();
+    // A field being typed in stays on top of the new rows.
+    if (editing_) buildNameField();
+}
+
+void LeaderboardOverlay::setSource(LeaderboardSource* source) {
+    source_ = source;
+    waitingTable_ = source != nullptr;
+    setTable(table_);
+}
+
+void LeaderboardOverlay::update(float) {
+    if (!source_) return;
+    if (waitingTable_) {
+        if (std::optional<LeaderboardTable> table = source_->poll()) {
+            waitingTable_ = false;
+            setTable(*table);
+        }
+    }
+    if (waitingRename_) {
+        if (std::optional<std::string> refused = source_->pollRename()) {
+            waitingRename_ = false;
+            if (refused->empty()) {
+                ENGINE_LOG("bridge", "display name saved");
+                stopEditing();
+                // The player's own rows on the world board go by the new name from now on.
+                if (table_.note.empty())
+                    for (LeaderboardTable::Row& row : table_.rows)
+                        if (row.marked && !row.name.empty()) row.name = source_->playerName();
+                setTable(table_);
+            } else {
+                status_ = *refused;
+                if (editing_) buildNameField();
+            }
+        }
+    }
+}
+
+// [SECTION] The name field
+
+void LeaderboardOverlay::buildNameField() {
+    for (engine::Node* node : field_) node->removeFromParent();
+    field_.clear();
+    const engine::Size visible = getContentSize();
+    const Vec2 centre(visible.width * 0.5f, visible.height * 0.5f);
+    const float left = centre.x - kPanelW * 0.5f;
+    auto add = [&](engine::Node* node) {
+        addChild(node);
+        field_.push_back(node);
     };
-    engine::EventDispatcher::shared().addEventListenerWithSceneGraphPriority(keys, this);
-    return true;
+    engine::Sprite* edge = engine::Sprite::create("whiteDot.png");
+    edge->setColor(kPurple);
+    edge->setScale((kPanelW - 24.0f) * 5.0f, 104.0f * 5.0f);
+    edge->setPosition(centre);
+    add(edge);
+    engine::Sprite* band = engine::Sprite::create("whiteDot.png");
+    band->setColor(kWhite);
+    band->setScale((kPanelW - 28.0f) * 5.0f, 100.0f * 5.0f);
+    band->setPosition(centre);
+    add(band);
+    auto text = [&](const std::string& words, float size, float y, Color3B colour) {
+        engine::Label* label = engine::Label::createWithBMFont(kFont, words);
+        label->setScale(size / kFontLine);
+        label->setAnchorPoint(Vec2(0.0f, 0.5f));
+        label->setPosition(Vec2(left + 26.0f, centre.y + y));
+        label->setColor(colour);
+        add(label);
+        return label;
+    };
+    text("Your name on the world board", 12.0f, 32.0f, kSoftInk);
+    fieldText_ = text(typed_ + "_", 19.0f, 2.0f, kPurple);
+    fieldStatus_ = text(status_, 11.0f, -32.0f, kInk);
+}
+
+void LeaderboardOverlay::startEditing() {
+    if (editing_ || !source_) return;
+    editing_ = true;
+    typed_ = source_->playerName();
+    status_ = "Enter saves, Escape cancels";
+    engine::EventDispatcher::shared().setTextInputActive(true);
+    buildNameField();
+}
+
+void LeaderboardOverlay::stopEditing() {
+    if (!editing_) return;
+    editing_ = false;
+    engine::EventDispatcher::shared().setTextInputActive(false);
+    for (engine::Node* node : field_) node->removeFromParent();
+    field_.clear();
+    fieldText_ = fieldStatus_ = nullptr;
+}
+
+void LeaderboardOverlay::typed(const std::string& text) {
+    // Room for the longest name the server takes (24 characters of up to four bytes).
+    if (!editing_ || typed_.size() + text.size() > 96) return;
+    typed_ += text;
+    buildNameField();
+}
+
+void LeaderboardOverlay::keyReleased(engine::KeyCode key) {
+    if (!editing_) {
+        if (key == engine::KeyCode::BACK || key == engine::KeyCode::BACKSPACE) close();
+        return;
+    }
+    switch (key) {
+        case engine::KeyCode::BACK:
+            stopEditing();
+            break;
+        case engine::KeyCode::BACKSPACE:
+            // One character: past the UTF-8 continuation bytes to the one that starts it.
+            while (!typed_.empty() && (static_cast<unsigned char>(typed_.back()) & 0xC0) == 0x80)
+                typed_.pop_back();
+            if (!typed_.empty()) typed_.pop_back();
+            buildNameField();
+            break;
+        case engine::KeyCode::ENTER:
+            if (waitingRename_) break;
+            waitingRename_ = true;
+            status_ = "Saving...";
+            buildNameField();
+            source_->rename(typed_);
+            break;
+        default:
+            break;
+    }
 }
 
 Vec2 LeaderboardOverlay::rowCentre(int i) const {
@@ -142,18 +306,23 @@ Vec2 LeaderboardOverlay::rowCentre(int i) const {
 
 bool LeaderboardOverlay::touchBegan(engine::Touch* touch) {
     pressedOutside_ = !panelBox_.containsPoint(touch->getLocation());
+    pressedName_ = nameButton_ && !editing_ && nameBox_.containsPoint(touch->getLocation());
     return true;
 }
 
 void LeaderboardOverlay::touchEnded(engine::Touch* touch) {
     // Pressed and lifted outside the panel: the player clicked away from it.
-    if (pressedOutside_ && !panelBox_.containsPoint(touch->getLocation())) close();
-    pressedOutside_ = false;
+    if (pressedOutside_ && !panelBox_.containsPoint(touch->getLocation()))
+        close();
+    else if (pressedName_ && nameButton_ && nameBox_.containsPoint(touch->getLocation()))
+        startEditing();
+    pressedOutside_ = pressedName_ = false;
 }
 
 void LeaderboardOverlay::close() {
     if (closing_) return;
     closing_ = true;
+    stopEditing();
     ENGINE_LOG("bridge", "leaderboard closed");
     if (engine::Director::shared().getOverlay() == this) engine::Director::shared().closeOverlay();
     if (closed_) closed_();

@@ -2,8 +2,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "bridge/LeaderboardSource.h"
 #include "bridge/LeaderboardTable.h"
+#include "engine/input/Touch.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -21,6 +24,9 @@ namespace numora {
 // game in the background meanwhile, its last picture under a shade), a rounded panel in the
 // game's own colours and font with the table's title, rows and note. It closes with the back key
 // (Escape, backspace), a click or tap outside the panel, or its close button; `closed` runs then.
+// Given a source (the world board), it shows the source's newer table when it comes, and under
+// the rows the player's own place and a name to tap: the name is then typed in a field over the
+// rows (Enter saves, Escape cancels) and the source's answer is shown there.
 class LeaderboardOverlay : public engine::Scene {
   public:
     friend class engine::Factory;
@@ -32,7 +38,19 @@ class LeaderboardOverlay : public engine::Scene {
     // Shows the table over the game through the director.
     static LeaderboardOverlay* show(const LeaderboardTable& table, std::function<void()> closed);
 
+    ~LeaderboardOverlay() override;
     void close();
+    // Takes newer tables and name answers from `source` (not owned; it outlives the overlay).
+    void setSource(LeaderboardSource* source);
+    // Shows another table in place of the one shown.
+    void setTable(const LeaderboardTable& table);
+
+    // The name: its tappable text under the rows (null when none is offered), and the field.
+    engine::Label* getNameButton() const { return nameButton_; }
+    bool isEditingName() const { return editing_; }
+    const std::string& getTypedName() const { return typed_; }
+    // What the field says under the name: how to save, "Saving...", or why a name was refused.
+    const std::string& getNameStatus() const { return status_; }
 
     // What is drawn, for tests that find things on the picture.
     engine::Sprite* getPanel() const { return panel_; }
@@ -43,6 +61,14 @@ class LeaderboardOverlay : public engine::Scene {
 
   private:
     bool initWithTable(const LeaderboardTable& table, std::function<void()> closed);
+    void update(float dt) override;
+    void build();
+    void clearContent();
+    void buildNameField();
+    void startEditing();
+    void stopEditing();
+    void keyReleased(engine::KeyCode key);
+    void typed(const std::string& text);
     engine::Label* addText(const std::string& text, float size, engine::Vec2 at, float anchorX,
                            engine::Color3B colour);
     bool touchBegan(engine::Touch* touch);
@@ -55,6 +81,17 @@ class LeaderboardOverlay : public engine::Scene {
     engine::ui::Button* closeButton_ = nullptr;
     engine::Rect panelBox_;
     bool pressedOutside_ = false;
+    bool pressedName_ = false;
+    std::vector<engine::Node*> content_;  // what build() added, taken away by clearContent()
+    std::vector<engine::Node*> field_;    // the name field, while a name is typed
+    LeaderboardSource* source_ = nullptr;
+    bool waitingTable_ = false, waitingRename_ = false;
+    engine::Label* nameButton_ = nullptr;
+    engine::Rect nameBox_;
+    bool editing_ = false;
+    std::string typed_, status_;
+    engine::Label* fieldText_ = nullptr;
+    engine::Label* fieldStatus_ = nullptr;
 };
 
 }  // namespace numora

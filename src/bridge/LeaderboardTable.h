@@ -13,13 +13,16 @@ struct LeaderboardTable {
         int rank = 0;
         std::string value;    // as it is shown ("1234")
         std::string date;     // as it is shown ("2026-12-25"); empty: none known
-        bool marked = false;  // the player's most recent entry
+        bool marked = false;  // the player's most recent entry (on a world board: the player's own)
+        std::string name;     // who played it, on a world board; shown in the date's place
     };
 
     std::string title;
     std::vector<Row> rows;
     std::string note;
     std::string emptyMessage;
+    // The player's own place on a world board ("You: #57, 1234"); empty: none shown.
+    std::string own;
 };
 
 }  // namespace numora

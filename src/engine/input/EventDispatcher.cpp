@@ -102,11 +102,22 @@ std::size_t EventDispatcher::touchListenerCount() const {
 // [SECTION] Queue
 
 void EventDispatcher::queueTouch(TouchPhase phase, int touchId, Vec2 location) {
-    queue_.push_back({false, phase, touchId, location, KeyCode::NONE});
+    queue_.push_back({false, phase, touchId, location, KeyCode::NONE, {}});
 }
 
 void EventDispatcher::queueKeyReleased(KeyCode key) {
-    queue_.push_back({true, TouchPhase::BEGAN, 0, {}, key});
+    queue_.push_back({true, TouchPhase::BEGAN, 0, {}, key, {}});
+}
+
+void EventDispatcher::queueTextInput(const std::string& text) {
+    if (!textInputActive_ || text.empty()) return;
+    queue_.push_back({true, TouchPhase::BEGAN, 0, {}, KeyCode::NONE, text});
+}
+
+void EventDispatcher::setTextInputActive(bool active) {
+    if (active == textInputActive_) return;
+    textInputActive_ = active;
+    if (textInputHandler_) textInputHandler_(active);
 }
 
 void EventDispatcher::dispatchQueued(Node* scene) {
@@ -121,9 +132,12 @@ void EventDispatcher::dispatchQueued(Node* scene) {
     RefPtr<Node> keepScene(scene);
     ++dispatching_;
     for (const QueuedEvent& e : events) {
-        if (observer_) observer_(DeliveredEvent{e.isKey, e.phase, e.touchId, e.location, e.key});
+        // Keys and text given to a field being edited are the field's, not the game's input: a
+        // recording of the game leaves them out (its replay has no field to give them to).
+        const bool forField = e.isKey && (!e.text.empty() || textInputActive_);
+        if (observer_ && !forField) observer_(DeliveredEvent{e.isKey, e.phase, e.touchId, e.location, e.key});
         if (e.isKey)
-            dispatchKey(scene, e.key);
+            dispatchKey(scene, e.key, e.text);
         else
             dispatchTouch(scene, e);
     }
@@ -170,7 +184,7 @@ void EventDispatcher::dispatchTouch(Node* scene, const QueuedEvent& e) {
     if (e.phase == TouchPhase::BEGAN) {
         // A second "began" for a finger still down means we missed its end: cancel the old one.
         if (active_.count(e.touchId))
-            dispatchTouch(scene, {false, TouchPhase::CANCELLED, e.touchId, e.location, {}});
+            dispatchTouch(scene, {false, TouchPhase::CANCELLED, e.touchId, e.location, {}, {}});
         ActiveTouch active;
         active.touch = RefPtr<Touch>(new Touch(e.touchId, e.location));
         active.touch->release();  // the RefPtr holds it
@@ -223,7 +237,7 @@ void EventDispatcher::cancelActiveTouches() {
     purgeRemoved();
 }
 
-void EventDispatcher::dispatchKey(Node* scene, KeyCode key) {
+void EventDispatcher::dispatchKey(Node* scene, KeyCode key, const std::string& text) {
     std::vector<RefPtr<KeyboardListener>> listeners;
     for (KeyboardListener* l : keyListeners_) {
         // Keys go to every enabled listener in the running scene, visible or not.
@@ -233,7 +247,12 @@ void EventDispatcher::dispatchKey(Node* scene, KeyCode key) {
         if (root == scene) listeners.emplace_back(l);
     }
     for (auto& l : listeners) {
-        if (!l->removed_ && l->onKeyReleased) l->onKeyReleased(key);
+        if (l->removed_) continue;
+        if (!text.empty()) {
+            if (l->onTextInput) l->onTextInput(text);
+        } else if (l->onKeyReleased) {
+            l->onKeyReleased(key);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/base/Geometry.h"
@@ -32,6 +33,15 @@ class EventDispatcher {
     // From the platform (or a test), in design points.
     void queueTouch(TouchPhase phase, int touchId, Vec2 location);
     void queueKeyReleased(KeyCode key);
+    // Typed text, queued only while text input is on. The delivery observer sees neither it nor
+    // the keys delivered while text input is on: what goes into a field is not the game's input.
+    void queueTextInput(const std::string& text);
+
+    // Text input (a field being edited): the platform starts or stops its text events (and a
+    // screen keyboard where there is one) through the handler it gives.
+    void setTextInputActive(bool active);
+    bool isTextInputActive() const { return textInputActive_; }
+    void setTextInputHandler(std::function<void(bool)> handler) { textInputHandler_ = std::move(handler); }
     bool hasQueuedEvents() const { return !queue_.empty(); }
 
     // Delivers everything queued so far, against the given scene.
@@ -60,6 +70,7 @@ class EventDispatcher {
         int touchId;
         Vec2 location;
         KeyCode key;
+        std::string text;  // typed text; `isKey` set, `key` NONE
     };
     struct ActiveTouch {
         RefPtr<Touch> touch;
@@ -67,7 +78,7 @@ class EventDispatcher {
     };
 
     void dispatchTouch(Node* scene, const QueuedEvent& event);
-    void dispatchKey(Node* scene, KeyCode key);
+    void dispatchKey(Node* scene, KeyCode key, const std::string& text);
     std::vector<RefPtr<TouchListener>> listenersInPriorityOrder(Node* scene);
     void purgeRemoved();
 
@@ -77,6 +88,8 @@ class EventDispatcher {
     std::map<int, ActiveTouch> active_;
     int dispatching_ = 0;
     std::function<void(const DeliveredEvent&)> observer_;
+    bool textInputActive_ = false;
+    std::function<void(bool)> textInputHandler_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/base/Ref.h"
 #include "engine/input/Touch.h"
@@ -42,6 +43,9 @@ class KeyboardListener : public Ref {
     friend class Factory;
     static KeyboardListener* create();
     std::function<void(KeyCode)> onKeyReleased;
+    // Text the player typed while text input is on (EventDispatcher::setTextInputActive), as
+    // UTF-8: a character, or what an input method composed.
+    std::function<void(const std::string&)> onTextInput;
     void setEnabled(bool enabled) { enabled_ = enabled; }
     Node* getNode() const { return node_; }
 

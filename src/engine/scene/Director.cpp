@@ -181,6 +181,9 @@ void Director::overlayFrame(double dt) {
     RefPtr<Scene> keep(overlay_);
     stage("input");
     EventDispatcher::shared().dispatchQueued(overlay_);
+    // The game's scheduler is stopped; the overlay's own update is its one per-frame step.
+    stage("update");
+    overlay_->update(static_cast<float>(dt));
     stepNotice(dt);
     finishFrame();
 }

@@ -77,6 +77,7 @@ class Director {
     // hook (its frames stop), its last picture stays on the output under the overlay, and every
     // touch and key goes to the overlay's scene alone. closeOverlay() takes it away at the next
     // frame and the application gets its foreground hook. A second overlay replaces the first.
+    // While shown, the overlay's own update(dt) runs once a frame (the game's scheduler does not).
     void showOverlay(Scene* overlay);
     void closeOverlay();
     // The overlay shown now or about to be; null when none.

@@ -258,6 +258,40 @@ TEST_F(TouchDispatchTest, SecondBeganForAFingerStillDownCancelsEveryClaimantFirs
               "bottom:ended ");
 }
 
+// A field being edited takes typed text and keys; the observer (a recording of the game) sees
+// only the keys from before and after, and text typed with no field asking is dropped.
+TEST_F(TouchDispatchTest, TypedTextReachesTheFieldOnlyWhileAskedAndIsNeverObserved) {
+    std::string heard, observed;
+    KeyboardListener* k = KeyboardListener::create();
+    k->onKeyReleased = [&heard](KeyCode key) { heard += key == KeyCode::ENTER ? "enter " : "key "; };
+    k->onTextInput = [&heard](const std::string& text) { heard += "text:" + text + " "; };
+    EventDispatcher& events = EventDispatcher::shared();
+    events.addEventListenerWithSceneGraphPriority(k, scene);
+    bool handlerOn = false;
+    events.setTextInputHandler([&handlerOn](bool on) { handlerOn = on; });
+    events.setDeliveryObserver([&observed](const EventDispatcher::DeliveredEvent& e) {
+        if (e.isKey) observed += e.key == KeyCode::ENTER ? "enter " : "key ";
+    });
+    events.queueTextInput("dropped");
+    events.queueKeyReleased(KeyCode::ENTER);
+    Director::shared().stepFrame();
+    events.setTextInputActive(true);
+    EXPECT_TRUE(handlerOn);
+    events.queueTextInput("Zo");
+    events.queueKeyReleased(KeyCode::BACKSPACE);
+    events.queueKeyReleased(KeyCode::ENTER);
+    Director::shared().stepFrame();
+    events.setTextInputActive(false);
+    EXPECT_FALSE(handlerOn);
+    events.queueTextInput("late");
+    events.queueKeyReleased(KeyCode::OTHER);
+    Director::shared().stepFrame();
+    events.setDeliveryObserver(nullptr);
+    events.setTextInputHandler(nullptr);
+    EXPECT_EQ(heard, "enter text:Zo key enter key ");
+    EXPECT_EQ(observed, "enter key ");
+}
+
 TEST_F(TouchDispatchTest, KeyReleasesReachEnabledKeyListenersOfTheRunningScene) {
     std::string keys;
     Node* inScene = Node::create();

@@ -422,6 +422,55 @@ TEST_F(SdlPlatformTest, FElevenAndAltEnterSwitchFullScreenAndTheGameFillsTheScre
     EXPECT_EQ(backFlags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP), 0u);
 }
 
+void pushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+    SDL_PushEvent(&e);
+}
+
+// Typed text reaches the game only while a field asks for it, and SDL's text input follows.
+TEST_F(SdlPlatformTest, TextInputIsOnOnlyWhileAFieldAsksAndItsTextReachesTheListener) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    DemoApp app(dir.path());
+    SdlPlatform platform;
+    SdlPlatform::Options options;
+    options.sound = false;
+    options.frameLimit = 100;
+    std::string typed;
+    bool onAtStart = true, onWhenAsked = false, offAfter = true;
+    options.afterFrame = [&](long frame) {
+        EventDispatcher& events = EventDispatcher::shared();
+        if (frame == 2) {
+            onAtStart = SDL_IsTextInputActive();
+            KeyboardListener* keys = KeyboardListener::create();
+            keys->onTextInput = [&typed](const std::string& text) { typed += "[" + text + "]"; };
+            events.addEventListenerWithSceneGraphPriority(keys, Director::shared().getRunningScene());
+            pushText("no");  // nobody asked: dropped
+        }
+        if (frame == 4) {
+            events.setTextInputActive(true);
+            onWhenAsked = SDL_IsTextInputActive();
+            pushText("Zo\xc3\xab");
+        }
+        if (frame == 6) {
+            events.setTextInputActive(false);
+            offAfter = !SDL_IsTextInputActive();
+            pushText("late");
+        }
+        if (frame == 8) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    EXPECT_EQ(platform.run(app, options), 0);
+    EXPECT_FALSE(onAtStart);
+    EXPECT_TRUE(onWhenAsked);
+    EXPECT_TRUE(offAfter);
+    EXPECT_EQ(typed, "[Zo\xc3\xab]");
+}
+
 }  // namespace
 
 TEST_F(SdlPlatformTest, AStillWindowIsShownOnceAndAgainWhenItsPictureMayBeLost) {

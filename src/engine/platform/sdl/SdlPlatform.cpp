@@ -128,6 +128,14 @@ bool SdlPlatform::open(const Options& options) {
 #ifndef __EMSCRIPTEN__
     SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
 #endif
+    // Text events only while a field is being edited (SDL starts them with the window on a desktop).
+    SDL_StopTextInput();
+    EventDispatcher::shared().setTextInputHandler([](bool active) {
+        if (active)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    });
     // SDL's software renderer draws into the window's surface, which SDL would show through a
     // GL texture of its own by default: a second copy of every frame, and a GL context's memory,
     // for nothing. Shown directly it is cheaper, unless the user asked otherwise.
@@ -163,6 +171,7 @@ bool SdlPlatform::open(const Options& options) {
 }
 
 void SdlPlatform::close() {
+    EventDispatcher::shared().setTextInputHandler(nullptr);
     Director& director = Director::shared();
     if (target_ && director.getRenderTarget() == target_.get()) director.setRenderTarget(nullptr);
     target_.reset();
@@ -451,6 +460,9 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
             }
             break;
         }
+        case SDL_TEXTINPUT:
+            dispatcher.queueTextInput(event.text.text);
+            break;
         case SDL_KEYUP:
             if (event.key.repeat) break;
             if (fullscreenKeyDown_ != 0 && event.key.keysym.sym == fullscreenKeyDown_) {
