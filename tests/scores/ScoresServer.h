@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,7 @@ inline int runProgram(const std::string& args) {
 struct PlayedGame {
     std::vector<std::string> parts;    // recording texts
     int64_t score = -1, highest = -1;  // what the program itself submitted first
+    int endedInPart = 0;               // the start (1, 2, ...) in which the game ended; 0: never
 };
 
 // `frames`: the length of each start of the program; the last one plays on until the game ends.
@@ -161,7 +163,10 @@ inline PlayedGame playRankedGame(uint64_t dealtSeed, const std::vector<int>& fra
             Json::Value m = parseJson(line);
             if (m["calling_method_name"] != "submitScoreReceiver") continue;
             const Json::Value& p = m["calling_method_params"];
-            if (p["leaderboard"] == 0 && game.score < 0) game.score = p["score"].asInt64();
+            if (p["leaderboard"] == 0 && game.score < 0) {
+                game.score = p["score"].asInt64();
+                game.endedInPart = static_cast<int>(i) + 1;
+            }
             if (p["leaderboard"] == 1 && game.highest < 0) game.highest = p["score"].asInt64();
         }
     }
@@ -214,5 +219,24 @@ struct Player {
                       "application/json");
     }
 };
+
+// A ranked game meant to span every start in `frames`. The server deals the seed, so a game's
+// length is chance: one that ended before its last start is played again as a new ranked game.
+struct RankedGame {
+    int64_t game = 0;
+    uint64_t seed = 0;
+    PlayedGame played;
+};
+
+inline RankedGame playRankedGameAcross(const Player& p, httplib::Client& c, const std::vector<int>& frames) {
+    RankedGame r;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::tie(r.game, r.seed) = p.startGame(c);
+        r.played = playRankedGame(r.seed, frames);
+        if (r.played.endedInPart == static_cast<int>(frames.size())) return r;
+    }
+    ADD_FAILURE() << "no dealt game lasted into its start " << frames.size();
+    return r;
+}
 
 }  // namespace scorestest

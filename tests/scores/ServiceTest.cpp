@@ -86,8 +86,7 @@ TEST_F(ServiceTest, BotGameAcceptedWithTheScoreTheProgramShowedThenRefusedTheSec
 
 TEST_F(ServiceTest, GameAcrossTwoRestartsIsAccepted) {
     Player p = Player::create(*client_, "Restarter");
-    auto [game, seed] = p.startGame(*client_);
-    PlayedGame played = playRankedGame(seed, {900, 900, kWholeGame});
+    auto [game, seed, played] = playRankedGameAcross(p, *client_, {900, 900, kWholeGame});
     ASSERT_GE(played.score, 0);
     ASSERT_NE(played.parts[1].find("file savedata.json"), std::string::npos)
         << "part 2 did not resume a game";
@@ -99,10 +98,8 @@ TEST_F(ServiceTest, GameAcrossTwoRestartsIsAccepted) {
 // Every way of changing a played game, and what the server says.
 TEST_F(ServiceTest, TamperedGamesAreRefusedWithTheirReasons) {
     Player p = Player::create(*client_, "Tamperer");
-    auto [gameA, seedA] = p.startGame(*client_);
-    PlayedGame a = playRankedGame(seedA, {900, 900, kWholeGame});
-    auto [gameB, seedB] = p.startGame(*client_);
-    PlayedGame b = playRankedGame(seedB, {900, kWholeGame});
+    auto [gameA, seedA, a] = playRankedGameAcross(p, *client_, {900, 900, kWholeGame});
+    auto [gameB, seedB, b] = playRankedGameAcross(p, *client_, {900, kWholeGame});
     ASSERT_GE(a.score, 0);
     ASSERT_GE(b.score, 0);
 
