@@ -5,7 +5,10 @@
 namespace numora::scores {
 
 HttplibTransport::HttplibTransport(std::string url, int connectSeconds, int readSeconds, int writeSeconds)
-    : url_(std::move(url)), connectSeconds_(connectSeconds), readSeconds_(readSeconds), writeSeconds_(writeSeconds) {}
+    : url_(std::move(url)),
+      connectSeconds_(connectSeconds),
+      readSeconds_(readSeconds),
+      writeSeconds_(writeSeconds) {}
 
 void HttplibTransport::send(const std::string& method, const std::string& path, const std::string& token,
                             const std::string& body, Done done) {
@@ -15,8 +18,8 @@ void HttplibTransport::send(const std::string& method, const std::string& path, 
     client.set_write_timeout(writeSeconds_, 0);
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result res = method == "GET" ? client.Get(path, headers)
-                                          : client.Post(path, headers, body, "application/json");
+    httplib::Result res =
+        method == "GET" ? client.Get(path, headers) : client.Post(path, headers, body, "application/json");
     ScoresAnswer answer;
     if (res) {
         answer.reached = true;

@@ -55,8 +55,8 @@ bool settle(const std::string& folder, const std::string& file, int64_t game, co
                                                           refused + std::to_string(game) + ".answer.json");
         std::error_code ec;
         fs::rename(file, refused + std::to_string(game) + ".json", ec);
-        std::fprintf(stderr, "numora: the scores server refused game %lld: %s\n", static_cast<long long>(game),
-                     answer.body.c_str());
+        std::fprintf(stderr, "numora: the scores server refused game %lld: %s\n",
+                     static_cast<long long>(game), answer.body.c_str());
         return true;
     }
     ENGINE_LOG(kTag, "game %lld: the server answered %d; it waits", static_cast<long long>(game), status);

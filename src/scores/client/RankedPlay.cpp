@@ -84,7 +84,8 @@ bool RankedPlay::loadPlayer() {
     std::random_device rd;
     const std::string name = "Player " + std::to_string(1000 + rd() % 9000);
     const ScoresAnswer res = transport.call("POST", "/api/v1/players", "", "{\"name\":\"" + name + "\"}");
-    if (!res.reached || res.status != 201 || !parse(res.body, root) || !root["token"].isString()) return false;
+    if (!res.reached || res.status != 201 || !parse(res.body, root) || !root["token"].isString())
+        return false;
     token_ = root["token"].asString();
     // The data folder is the player's private one; the token is theirs alone.
     return writeFile(path, res.body);
