@@ -8,6 +8,7 @@ test turns slow, answering errors, or down.
 - A second ranked game ends while the service answers errors and then is down: the game plays on,
   the game waits in the data folder's outbox; with the service back (slow to answer) it is sent
   by the page's retry, and the board holds it too.
+- A game waiting in the outbox is still there after a reload (the browser's storage) and is sent.
 - A plain static server (no /api/) leaves the page unranked.
 
 Prints one line per step; exit status 0 when all passed, 1 when one failed, 77 (skipped) when the
@@ -223,6 +224,30 @@ def games_wait_while_the_server_fails(chromium, base, service, link, first):
         browser.close()
 
 
+def a_waiting_game_survives_a_reload(chromium, base, service, link):
+    """a game waiting when the page is reloaded is still waiting after it, and is sent then"""
+    browser = open_page(chromium, base + "?verbose&autoplay")
+    try:
+        if not scores_state(browser)["ranked"]:
+            raise StepFailed("the third page is not ranked")
+        link.errors = True
+        score = play_to_the_end(browser)
+        wait_until(lambda: scores_state(browser)["waiting"] == 1, 10, "the game waiting in the outbox")
+        browser.reload()
+        browser.wait_console("numora: first frame after", 60)
+        # Loaded back from the browser's storage (the service still errs: nothing can take it).
+        state = scores_state(browser)
+        if state["waiting"] != 1 or state["ranked"]:
+            raise StepFailed(f"after the reload, with the service erring: {state}")
+        link.errors = False
+        wait_until(lambda: scores_state(browser)["waiting"] == 0, 60, "the game being sent after the reload")
+        if score not in service.board():
+            raise StepFailed(f"the board {service.board()} lacks {score}")
+    finally:
+        link.errors = False
+        browser.close()
+
+
 def plain_server_is_unranked(chromium, page_dir):
     """a plain static server (no /api/) leaves the page unranked"""
     server = serve.start(page_dir, port=0)
@@ -268,9 +293,11 @@ def main():
             steps = [
                 lambda: ranked_game_is_accepted(chromium, base, service, link),
                 lambda: games_wait_while_the_server_fails(chromium, base, service, link, first),
+                lambda: a_waiting_game_survives_a_reload(chromium, base, service, link),
                 lambda: plain_server_is_unranked(chromium, args.page_dir),
             ]
-            docs = [ranked_game_is_accepted, games_wait_while_the_server_fails, plain_server_is_unranked]
+            docs = [ranked_game_is_accepted, games_wait_while_the_server_fails, a_waiting_game_survives_a_reload,
+                    plain_server_is_unranked]
             for step, doc in zip(steps, docs):
                 label = doc.__doc__
                 try:
