@@ -124,6 +124,19 @@ class FlakyLink:
         self.server.shutdown()
 
 
+# The outbox's files the browser's storage holds (IndexedDB, where the data folder is saved).
+STORED_OUTBOX = """new Promise((resolve, reject) => {
+  const open = indexedDB.open('/numora-data');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const keys = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+    keys.onsuccess = () => { open.result.close();
+      resolve(keys.result.filter(k => typeof k === 'string' && /^\\/numora-data\\/scores\\/outbox\\/\\d+\\.json$/.test(k))); };
+    keys.onerror = () => reject(keys.error);
+  };
+})"""
+
+
 def wait_until(predicate, timeout, what):
     deadline = time.monotonic() + timeout
     while True:
@@ -233,6 +246,8 @@ def a_waiting_game_survives_a_reload(chromium, base, service, link):
         link.errors = True
         score = play_to_the_end(browser)
         wait_until(lambda: scores_state(browser)["waiting"] == 1, 10, "the game waiting in the outbox")
+        # The page saves its files to the browser's storage after the frame that wrote them.
+        wait_until(lambda: len(browser.evaluate(STORED_OUTBOX)) == 1, 20, "the outbox reaching IndexedDB")
         browser.reload()
         browser.wait_console("numora: first frame after", 60)
         # Loaded back from the browser's storage (the service still errs: nothing can take it).
