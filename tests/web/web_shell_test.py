@@ -309,8 +309,7 @@ def step_slow_network(run):
     """1.6 Mbit/s and 150 ms: the page says how much has arrived, out of how much."""
     b = run.browser
     b.send("Network.enable")
-    # The offline worker may already hold the files (how soon it does depends on the build); the
-    # step is about the network's bytes.
+    # The page's service worker has every file cached by now; this load is the first visit's.
     b.send("Network.setBypassServiceWorker", {"bypass": True})
     b.send("Network.emulateNetworkConditions", {"offline": False, "latency": 150,
                                                 "downloadThroughput": 200000, "uploadThroughput": 100000})
@@ -334,8 +333,8 @@ def step_slow_network(run):
     finally:
         b.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                     "downloadThroughput": -1, "uploadThroughput": -1})
-        b.send("Network.setBypassServiceWorker", {"bypass": False})
     b.wait_console("numora: first frame after", 60)
+    b.send("Network.setBypassServiceWorker", {"bypass": False})
 
 
 def step_load_fails(run):
