@@ -282,4 +282,53 @@ mergeInto(LibraryManager.library, {
       Module.ccall('numora_web_page_hidden', null, ['number'], [1]);
     });
   },
+
+  // The scores service at the page's own origin (src/scores/client/FetchTransport.cpp): fetch()
+  // answers land in Module.numoraFetches, which the game polls once a frame; nothing waits.
+  numora_js_fetch_start: function (id, method, path, token, body, timeoutMs) {
+    var fetches = Module.numoraFetches || (Module.numoraFetches = {});
+    var init = { method: UTF8ToString(method), headers: {}, cache: 'no-store', credentials: 'omit' };
+    var bearer = UTF8ToString(token);
+    if (bearer) init.headers['Authorization'] = 'Bearer ' + bearer;
+    if (init.method !== 'GET') {
+      init.body = UTF8ToString(body);
+      init.headers['Content-Type'] = 'application/json';
+    }
+    var done = false;
+    function answer(status, text) {
+      if (done) return;
+      done = true;
+      fetches[id] = { status: status, body: text };
+    }
+    var controller = typeof AbortController === 'function' ? new AbortController() : null;
+    if (controller) init.signal = controller.signal;
+    setTimeout(function () {
+      if (controller) controller.abort();
+      answer(0, '');
+    }, timeoutMs);
+    try {
+      fetch(UTF8ToString(path), init).then(function (response) {
+        return response.text().then(function (text) { answer(response.status, text); });
+      }).catch(function () { answer(0, ''); });
+    } catch (e) {
+      answer(0, '');
+    }
+  },
+
+  numora_js_fetch_status: function (id) {
+    var fetches = Module.numoraFetches;
+    return fetches && fetches[id] ? fetches[id].status : -1;
+  },
+
+  numora_js_fetch_body_length: function (id) {
+    var fetches = Module.numoraFetches;
+    return fetches && fetches[id] ? lengthBytesUTF8(fetches[id].body) : 0;
+  },
+
+  numora_js_fetch_take_body: function (id, out, size) {
+    var fetches = Module.numoraFetches;
+    var text = fetches && fetches[id] ? fetches[id].body : '';
+    if (fetches) delete fetches[id];
+    stringToUTF8(text, out, size);
+  },
 });

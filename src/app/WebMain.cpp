@@ -2,6 +2,9 @@
 // drivers. main() mounts the data folder from the browser's persistent storage and returns; once
 // the stored files are in, numora_web_start() launches the application and hands the frame loop
 // to the browser's animation frame. The page (web/index.html) passes its query as arguments.
+// When the page's own origin serves the scores API, the game launches once the server dealt its
+// seed (a ranked game; never longer than a few seconds), and its record and the games waiting to
+// be sent live in the data folder (src/scores/client/PageRankedPlay.h).
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -12,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
+#include "app/InputRecording.h"
+#include "app/RunRecorder.h"
 #include "app/WebPageServices.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/WebNativeSide.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Texture.h"
@@ -27,6 +34,8 @@
 #include "engine/scene/View.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
+#include "scores/client/FetchTransport.h"
+#include "scores/client/PageRankedPlay.h"
 #include "screens/NumoraApplication.h"
 
 // [SECTION] The page's side: JavaScript in web/numora_library.js
@@ -46,12 +55,20 @@ namespace {
 
 constexpr const char* kDataDir = "/numora-data/";
 constexpr const char* kAssetsDir = "/assets/";
+constexpr const char* kVersion = NUMORA_VERSION;
 
 numora::Options gOptions;
 std::unique_ptr<numora::WebNativeSide> gNativeSide;
 std::unique_ptr<engine::SdlPlatform> gPlatform;
 std::unique_ptr<numora::NumoraApplication> gApp;  // made by the native start hook in main()
 bool gStorageDirty = false;
+// The game itself wrote files in this frame (its saved game), not the scores client.
+bool gGameWrote = false;
+numora::scores::FetchTransport gScoresTransport;
+std::unique_ptr<numora::scores::PageRankedPlay> gRanked;
+std::unique_ptr<numora::AutoPlayer> gBot;  // --autoplay: the bot plays (a demo, the web tests)
+bool gLaunched = false;
+bool gBotStarted = false;
 engine::FramePacer gPacer;
 bool gFirstFrameDone = false;
 // The game was handed to another tab (or another tab took it): nothing runs or saves any more.
@@ -67,7 +84,14 @@ void saveStorageIfDirty() {
 }
 
 // One animation frame; the pacer keeps the game's steps at its own rate whatever the screen's.
+void launch();
+
 void frame() {
+    if (!gLaunched) {
+        // Before the launch the page only waits for the scores server's seed (or gives up on it).
+        if (gRanked->decided(emscripten_get_now())) launch();
+        return;
+    }
     if (!gPacer.shouldStep(emscripten_get_now(), engine::Director::shared().getAnimationInterval() * 1000.0))
         return;
     const bool goOn = gPlatform->runFrame();
@@ -123,28 +147,77 @@ std::vector<std::string> findImageBoxes(const std::string& image, std::size_t li
     return boxes;
 }
 
-}  // namespace
+// After each frame, the window's and the debug hook's alike.
+void afterFrame() {
+    const uint64_t frame = engine::Director::shared().getFrameCount();
+    if (gBot) {
+        if (!gBotStarted) {
+            gBotStarted = true;
+            gBot->afterFrame(0);
+        }
+        gBot->afterFrame(frame);
+    }
+    gNativeSide->pump();
+    gRanked->afterFrame(frame, emscripten_get_now(), gGameWrote);
+    gGameWrote = false;
+    saveStorageIfDirty();
+}
 
-extern "C" {
-
-EMSCRIPTEN_KEEPALIVE void numora_web_start() {
+void launch() {
+    gLaunched = true;
+    if (auto seed = gRanked->seed()) engine::Random::shared().seed(*seed);
+    if (gRanked->ranked()) {
+        numora::InputRecording start;
+        numora::captureDataFiles(start);
+        gRanked->setHeader(kVersion, gOptions.windowWidth, gOptions.windowHeight, std::move(start.files));
+        // Every event the game is given, as the desktop's recorder keeps them.
+        engine::EventDispatcher::shared().setDeliveryObserver(
+            [](const engine::EventDispatcher::DeliveredEvent& d) {
+                numora::InputEvent e;
+                e.frame = engine::Director::shared().getFrameCount();
+                if (d.isKey) {
+                    e.kind = numora::InputEvent::Kind::Key;
+                    e.key = d.key;
+                } else {
+                    e.phase = d.phase;
+                    e.finger = d.touchId;
+                    e.point = d.location;
+                }
+                gRanked->onEvent(e);
+            });
+        gNativeSide->fallback().setScoreObserver(
+            [](int board, long long score) { gRanked->onScore(board, score); });
+    }
+    if (gOptions.autoplay) {
+        gBot = std::make_unique<numora::AutoPlayer>(numora::AutoPlayer::soakPace());
+        gBot->setRetry(false);
+    }
     engine::SdlPlatform::Options options;
     options.windowWidth = gOptions.windowWidth;
     options.windowHeight = gOptions.windowHeight;
     options.viewName = "My Game";
     if (gOptions.framesGiven) options.frameLimit = gOptions.frames;
-    options.afterFrame = [](long) {
-        gNativeSide->pump();
-        saveStorageIfDirty();
-    };
+    options.afterFrame = [](long) { afterFrame(); };
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
     gPlatform = std::make_unique<engine::SdlPlatform>();
     if (gPlatform->begin(*gApp, options) != 0) {
         std::fprintf(stderr, "numora: the game failed to start\n");
+        emscripten_cancel_main_loop();
         return;
     }
     numora_js_watch_visibility();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void numora_web_start() {
+    gRanked = std::make_unique<numora::scores::PageRankedPlay>(gScoresTransport, kDataDir,
+                                                               [] { gStorageDirty = true; });
+    gRanked->begin();
     // 0: the browser's animation frame; false: this call returns (the page keeps the game alive).
+    // The first frames wait for the scores server's answer, then launch the game.
     emscripten_set_main_loop(frame, 0, false);
 }
 
@@ -152,6 +225,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
     if (!gPlatform || gHandedOver) return;
     if (hidden) {
         gPlatform->sendToBackground();
+        gRanked->keepPart(engine::Director::shared().getFrameCount());
         saveStorageIfDirty();
     } else {
         gPlatform->bringToForeground();
@@ -175,6 +249,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_key(int key, int pressed) {
 EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
     if (!gPlatform || gHandedOver) return;
     gPlatform->sendToBackground();
+    gRanked->keepPart(engine::Director::shared().getFrameCount());
     saveStorageIfDirty();
     gHandedOver = true;
     emscripten_pause_main_loop();
@@ -198,6 +273,24 @@ EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
         // Pushes the new pixels per point to the renderer and the texture cache.
         director.setContentScaleFactor(director.getContentScaleFactor());
     }
+}
+
+// Test hooks: `frames` frames at once, as fast as they run (a bot's whole game in a few seconds);
+// how many ran. And the scores client's state: {"launched":…,"frame":…,"ranked":…,"waiting":…}.
+EMSCRIPTEN_KEEPALIVE int numora_web_debug_run_frames(int frames) {
+    if (!gPlatform || gHandedOver || !gLaunched) return 0;
+    int ran = 0;
+    while (ran < frames && gPlatform->runFrame()) ++ran;
+    return ran;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_scores() {
+    static std::string answer;
+    answer = std::string("{\"launched\":") + (gLaunched ? "true" : "false") +
+             ",\"frame\":" + std::to_string(engine::Director::shared().getFrameCount()) +
+             ",\"ranked\":" + (gRanked && gRanked->ranked() ? "true" : "false") +
+             ",\"waiting\":" + std::to_string(gRanked ? gRanked->waiting() : 0) + "}";
+    return answer.c_str();
 }
 
 // Test hooks: a stored setting written and flushed through the game's own store, and read back.
@@ -262,7 +355,10 @@ int main(int argc, char** argv) {
     files.setAssetSearchPaths({kAssetsDir});
     files.setWritablePath(kDataDir);
     // Every file the game writes is copied to the browser's storage after the frame that wrote it.
-    files.setWriteObserver([](const std::string&) { gStorageDirty = true; });
+    files.setWriteObserver([](const std::string& path) {
+        gStorageDirty = true;
+        if (path.rfind(std::string(kDataDir) + "scores/", 0) != 0) gGameWrote = true;
+    });
 
     gNativeSide = std::make_unique<numora::WebNativeSide>(numora::WebNativeSide::Page{
         [](const std::string& line) { numora_js_console(line.c_str()); },

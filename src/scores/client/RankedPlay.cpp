@@ -1,6 +1,5 @@
 #include "scores/client/RankedPlay.h"
 
-#include <httplib.h>
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
@@ -13,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "scores/SeedChain.h"
+#include "scores/client/HttplibTransport.h"
 #include "scores/client/ScoresOutbox.h"
 
 namespace numora::scores {
@@ -80,16 +80,15 @@ bool RankedPlay::loadPlayer() {
         token_ = root["token"].asString();
         return true;
     }
-    httplib::Client client(url_);
-    client.set_connection_timeout(headless_ ? 10 : 1, 0);
-    client.set_read_timeout(headless_ ? 10 : 2, 0);
+    HttplibTransport transport(url_, headless_ ? 10 : 1, headless_ ? 10 : 2);
     std::random_device rd;
     const std::string name = "Player " + std::to_string(1000 + rd() % 9000);
-    auto res = client.Post("/api/v1/players", "{\"name\":\"" + name + "\"}", "application/json");
-    if (!res || res->status != 201 || !parse(res->body, root) || !root["token"].isString()) return false;
+    const ScoresAnswer res = transport.call("POST", "/api/v1/players", "", "{\"name\":\"" + name + "\"}");
+    if (!res.reached || res.status != 201 || !parse(res.body, root) || !root["token"].isString())
+        return false;
     token_ = root["token"].asString();
     // The data folder is the player's private one; the token is theirs alone.
-    return writeFile(path, res->body);
+    return writeFile(path, res.body);
 }
 
 std::optional<uint64_t> RankedPlay::begin(uint64_t localSeed) {
@@ -120,13 +119,10 @@ std::optional<uint64_t> RankedPlay::begin(uint64_t localSeed) {
     }
     // No saved game: whatever was in progress ended without its end being seen; a new one.
     if (inProgress) forgetGame();
-    httplib::Client client(url_);
-    client.set_connection_timeout(headless_ ? 10 : 1, 0);
-    client.set_read_timeout(headless_ ? 10 : 2, 0);
-    auto res =
-        client.Post("/api/v1/games", {{"Authorization", "Bearer " + token_}}, "{}", "application/json");
+    HttplibTransport transport(url_, headless_ ? 10 : 1, headless_ ? 10 : 2);
+    const ScoresAnswer res = transport.call("POST", "/api/v1/games", token_, "{}");
     Json::Value root;
-    if (!res || res->status != 201 || !parse(res->body, root) || !root["game"].isInt64() ||
+    if (!res.reached || res.status != 201 || !parse(res.body, root) || !root["game"].isInt64() ||
         !root["seed"].isString()) {
         ENGINE_LOG(kTag, "the scores server dealt no game: this game is not ranked");
         return std::nullopt;

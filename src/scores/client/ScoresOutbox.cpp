@@ -1,48 +1,15 @@
 #include "scores/client/ScoresOutbox.h"
 
-#include <httplib.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
 
-#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
+#include "scores/client/HttplibTransport.h"
+#include "scores/client/OutboxFolder.h"
 
 namespace numora::scores {
-
-namespace fs = std::filesystem;
-
-namespace {
-
-constexpr const char* kTag = "scores";
-
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The waiting games, oldest number first: (file, game).
-std::vector<std::pair<std::string, int64_t>> waitingGames(const std::string& folder) {
-    std::vector<std::pair<std::string, int64_t>> out;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() < 6 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-        const std::string digits = name.substr(0, name.size() - 5);
-        if (digits.empty() || digits.size() > 18 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        out.emplace_back(entry.path().string(), std::stoll(digits));
-    }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    return out;
-}
-
-}  // namespace
 
 ScoresOutbox::ScoresOutbox(std::string baseUrl, std::string folder, std::string token)
     : shared_(std::make_shared<Shared>()) {
@@ -78,50 +45,22 @@ bool ScoresOutbox::add(int64_t game, const std::string& body) {
     return ok;
 }
 
-int ScoresOutbox::waiting() const { return static_cast<int>(waitingGames(shared_->folder).size()); }
+int ScoresOutbox::waiting() const { return static_cast<int>(outbox::waitingGames(shared_->folder).size()); }
 
 int ScoresOutbox::sendAll() { return sendAll(*shared_); }
 
 ScoresOutbox::Outcome ScoresOutbox::sendOne(const Shared& s, const std::string& file, int64_t game) {
-    httplib::Client client(s.baseUrl);
-    client.set_connection_timeout(5, 0);
-    client.set_read_timeout(60, 0);  // the server replays the game before it answers
-    client.set_write_timeout(10, 0);
-    const std::string body = readWhole(file);
-    auto res = client.Post(("/api/v1/games/" + std::to_string(game) + "/submission").c_str(),
-                           {{"Authorization", "Bearer " + s.token}}, body, "application/json");
-    if (!res) {
-        ENGINE_LOG(kTag, "game %lld: the server did not answer; it waits", static_cast<long long>(game));
-        return Outcome::Later;
-    }
-    const int status = res->status;
-    const bool accepted =
-        status == 201 || (status == 409 && res->body.find("(accepted)") != std::string::npos);
-    if (accepted) {
-        ENGINE_LOG(kTag, "game %lld: accepted", static_cast<long long>(game));
-        std::error_code ec;
-        fs::remove(file, ec);
-        return Outcome::Done;
-    }
-    if (status == 400 || status == 401 || status == 403 || status == 404 || status == 413 || status == 422) {
-        // Refused for good: kept aside with the answer, never sent again.
-        const std::string refused = fs::path(s.folder).parent_path().parent_path().string() + "/refused/";
-        engine::FileUtils::shared().createDirectory(refused);
-        engine::FileUtils::shared().writeStringAtomically(res->body,
-                                                          refused + std::to_string(game) + ".answer.json");
-        std::error_code ec;
-        fs::rename(file, refused + std::to_string(game) + ".json", ec);
-        std::fprintf(stderr, "numora: the scores server refused game %lld: %s\n",
-                     static_cast<long long>(game), res->body.c_str());
-        return Outcome::Done;
-    }
-    ENGINE_LOG(kTag, "game %lld: the server answered %d; it waits", static_cast<long long>(game), status);
-    return Outcome::Later;
+    // The server replays the game before it answers: a long read.
+    HttplibTransport transport(s.baseUrl, 5, 60, 10);
+    std::ifstream in(file, std::ios::binary);
+    const std::string body((std::istreambuf_iterator<char>(in)), {});
+    const ScoresAnswer answer = transport.call("POST", outbox::submissionPath(game), s.token, body);
+    return outbox::settle(s.folder, file, game, answer) ? Outcome::Done : Outcome::Later;
 }
 
 int ScoresOutbox::sendAll(const Shared& s) {
     int left = 0;
-    for (const auto& [file, game] : waitingGames(s.folder))
+    for (const auto& [file, game] : outbox::waitingGames(s.folder))
         if (sendOne(s, file, game) == Outcome::Later) ++left;
     return left;
 }

@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Ranked play in the page, against the real numora-scores (a temporary SQLite file) behind the
+page's own server (web/serve.py's /api/ pass-through), with a flaky link between the two that the
+test turns slow, answering errors, or down.
+
+- The page's bot (?autoplay) plays a ranked game from the server's seed to its end; the server
+  replays it and its board holds the score the page submitted.
+- A second ranked game ends while the service answers errors and then is down: the game plays on,
+  the game waits in the data folder's outbox; with the service back (slow to answer) it is sent
+  by the page's retry, and the board holds it too.
+- A game waiting in the outbox is still there after a reload (the browser's storage) and is sent.
+- A plain static server (no /api/) leaves the page unranked.
+
+Prints one line per step; exit status 0 when all passed, 1 when one failed, 77 (skipped) when the
+page, Chromium or numora-scores is missing.
+"""
+import argparse
+import http.client
+import http.server
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import serve  # noqa: E402
+from browser import Browser, BrowserError, find_chromium  # noqa: E402
+
+SKIP = 77
+PAGE_FILES = ("index.html", "numora.js", "numora.wasm", "numora.data")
+SCORE_LINE = re.compile(r'"calling_method_name":"submitScoreReceiver".*?"leaderboard":(\d+).*?"score":(\d+)')
+
+
+class StepFailed(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class ScoresService:
+    """numora-scores on a fixed port (so that it comes back at the same address) and one file."""
+
+    def __init__(self, program, db):
+        self.program, self.db, self.port = program, db, free_port()
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen([self.program, "--listen", f"127.0.0.1:{self.port}", "--db", self.db],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        line = self.process.stdout.readline()
+        if "ready" not in line:
+            raise StepFailed(f"numora-scores did not start: {line!r}")
+        threading.Thread(target=self.process.stdout.read, daemon=True).start()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=20)
+        self.process = None
+
+    def board(self):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/api/v1/leaderboards/0?limit=100",
+                                    timeout=10) as r:
+            return [e["value"] for e in json.load(r)["entries"]]
+
+
+class FlakyLink:
+    """Between the page's server and the service: passes requests on, after `delay` seconds, or
+    answers 503 for every one (`errors`)."""
+
+    def __init__(self, target_port):
+        self.delay, self.errors, self.requests = 0.0, False, 0
+        link = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def handle_one(self):
+                link.requests += 1
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                if link.errors:
+                    self.send_error(503, "overloaded")
+                    return
+                time.sleep(link.delay)
+                headers = {k: v for k, v in self.headers.items() if k.lower() in ("content-type", "authorization")}
+                conn = http.client.HTTPConnection("127.0.0.1", target_port, timeout=60)
+                try:
+                    conn.request(self.command, self.path, body=body, headers=headers)
+                    answer = conn.getresponse()
+                    data = answer.read()
+                except OSError:
+                    self.send_error(502, "the scores service does not answer")
+                    return
+                finally:
+                    conn.close()
+                self.send_response(answer.status)
+                self.send_header("Content-Type", answer.getheader("Content-Type") or "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_POST = handle_one
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.server.shutdown()
+
+
+# The outbox's files the browser's storage holds (IndexedDB, where the data folder is saved).
+STORED_OUTBOX = """new Promise((resolve, reject) => {
+  const open = indexedDB.open('/numora-data');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const keys = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+    keys.onsuccess = () => { open.result.close();
+      resolve(keys.result.filter(k => typeof k === 'string' && /^\\/numora-data\\/scores\\/outbox\\/\\d+\\.json$/.test(k))); };
+    keys.onerror = () => reject(keys.error);
+  };
+})"""
+
+
+def wait_until(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise StepFailed(f"{what} did not happen within {timeout} s")
+        time.sleep(0.2)
+
+
+def scores_state(browser):
+    return json.loads(browser.evaluate("Module.ccall('numora_web_debug_scores', 'string', [], [])"))
+
+
+def open_page(chromium, url):
+    browser = Browser(chromium, 360, 640)
+    browser.navigate(url)
+    browser.wait_console("numora: first frame after", 60)
+    return browser
+
+
+def submitted_scores(browser):
+    found = {}
+    for line in browser.console_lines(since_mark=False):
+        m = SCORE_LINE.search(line)
+        if m:
+            found.setdefault(int(m.group(1)), int(m.group(2)))
+    return found
+
+
+def play_to_the_end(browser):
+    """Runs the page's frames fast until the game submitted both scores; the score it showed."""
+    for _ in range(200):
+        found = submitted_scores(browser)
+        if 0 in found and 1 in found:
+            return found[0]
+        if browser.evaluate("Module.ccall('numora_web_debug_run_frames', 'number', ['number'], [600])",
+                            timeout=60) == 0:
+            raise StepFailed("the game stopped running")
+    raise StepFailed("the bot's game did not end within 120000 frames")
+
+
+def ranked_game_is_accepted(chromium, base, service, link):
+    """a ranked game from the server's seed is accepted with the score the page showed"""
+    browser = open_page(chromium, base + "?verbose&autoplay")
+    try:
+        state = scores_state(browser)
+        if not state["ranked"]:
+            raise StepFailed(f"the page with a scores service is not ranked: {state}")
+        score = play_to_the_end(browser)
+        wait_until(lambda: scores_state(browser)["waiting"] == 0, 60, "the game leaving the outbox")
+        board = service.board()
+        if score not in board:
+            raise StepFailed(f"the board {board} lacks the page's score {score}")
+        if browser.exceptions():
+            raise StepFailed(f"the page threw: {browser.exceptions()}")
+        return score
+    finally:
+        browser.close()
+
+
+def games_wait_while_the_server_fails(chromium, base, service, link, first):
+    """a game ended while the service errs and is down waits, and the retry sends it once it is back"""
+    browser = open_page(chromium, base + "?verbose&autoplay")
+    try:
+        if not scores_state(browser)["ranked"]:
+            raise StepFailed("the second page is not ranked")
+        link.errors = True
+        score = play_to_the_end(browser)
+        before = scores_state(browser)
+        time.sleep(1.5)
+        after = scores_state(browser)
+        if before["waiting"] != 1 or after["waiting"] != 1:
+            raise StepFailed(f"the game does not wait in the outbox while the service errs: {after}")
+        # The page's own frames go on meanwhile.
+        if after["frame"] <= before["frame"]:
+            raise StepFailed(f"the page's frames stopped while the service errs: {before} -> {after}")
+        service.stop()
+        link.errors = False
+        requests = link.requests
+        wait_until(lambda: link.requests > requests, 20, "a retry while the service is down")
+        if scores_state(browser)["waiting"] != 1:
+            raise StepFailed("the game left the outbox while the service was down")
+        # Back, slow to answer: the page's frames do not wait for it.
+        link.delay = 2.0
+        service.start()
+        sent_at = scores_state(browser)
+        wait_until(lambda: scores_state(browser)["waiting"] == 0, 60, "the waiting game being sent")
+        done_at = scores_state(browser)
+        if done_at["frame"] - sent_at["frame"] < 60:
+            raise StepFailed(f"the page did not play on while the slow service answered: {sent_at} -> {done_at}")
+        board = service.board()
+        if score not in board or first not in board or len(board) != 2:
+            raise StepFailed(f"the board {board} is not the two games {first} and {score}")
+    finally:
+        link.delay = 0.0
+        browser.close()
+
+
+def a_waiting_game_survives_a_reload(chromium, base, service, link):
+    """a game waiting when the page is reloaded is still waiting after it, and is sent then"""
+    browser = open_page(chromium, base + "?verbose&autoplay")
+    try:
+        if not scores_state(browser)["ranked"]:
+            raise StepFailed("the third page is not ranked")
+        link.errors = True
+        score = play_to_the_end(browser)
+        wait_until(lambda: scores_state(browser)["waiting"] == 1, 10, "the game waiting in the outbox")
+        # The page saves its files to the browser's storage after the frame that wrote them.
+        wait_until(lambda: len(browser.evaluate(STORED_OUTBOX)) == 1, 20, "the outbox reaching IndexedDB")
+        browser.reload()
+        browser.wait_console("numora: first frame after", 60)
+        # Loaded back from the browser's storage (the service still errs: nothing can take it).
+        state = scores_state(browser)
+        if state["waiting"] != 1 or state["ranked"]:
+            raise StepFailed(f"after the reload, with the service erring: {state}")
+        link.errors = False
+        wait_until(lambda: scores_state(browser)["waiting"] == 0, 60, "the game being sent after the reload")
+        if score not in service.board():
+            raise StepFailed(f"the board {service.board()} lacks {score}")
+    finally:
+        link.errors = False
+        browser.close()
+
+
+def plain_server_is_unranked(chromium, page_dir):
+    """a plain static server (no /api/) leaves the page unranked"""
+    server = serve.start(page_dir, port=0)
+    try:
+        browser = open_page(chromium, f"http://127.0.0.1:{server.server_address[1]}/index.html?verbose")
+        try:
+            state = scores_state(browser)
+            if not state["launched"] or state["ranked"]:
+                raise StepFailed(f"the page on a plain server: {state}")
+            browser.wait_console("serves no scores", 10)
+        finally:
+            browser.close()
+    finally:
+        server.shutdown()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page-dir", required=True)
+    parser.add_argument("--scores", required=True, help="the numora-scores program")
+    args = parser.parse_args()
+    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
+    if missing:
+        print(f"skipped: no page in {args.page_dir} (make web builds it)")
+        return SKIP
+    if not os.access(args.scores, os.X_OK):
+        print(f"skipped: no {args.scores}")
+        return SKIP
+    chromium = find_chromium()
+    if not chromium:
+        print("skipped: no Chromium")
+        return SKIP
+    folder = tempfile.mkdtemp(prefix="numora-web-scores-")
+    service = ScoresService(args.scores, os.path.join(folder, "scores.sqlite"))
+    failed = None
+    try:
+        service.start()
+        link = FlakyLink(service.port)
+        page_server = serve.start(args.page_dir, port=0, api=link.url)
+        base = f"http://127.0.0.1:{page_server.server_address[1]}/index.html"
+        try:
+            first = None
+            steps = [
+                lambda: ranked_game_is_accepted(chromium, base, service, link),
+                lambda: games_wait_while_the_server_fails(chromium, base, service, link, first),
+                lambda: a_waiting_game_survives_a_reload(chromium, base, service, link),
+                lambda: plain_server_is_unranked(chromium, args.page_dir),
+            ]
+            docs = [ranked_game_is_accepted, games_wait_while_the_server_fails, a_waiting_game_survives_a_reload,
+                    plain_server_is_unranked]
+            for step, doc in zip(steps, docs):
+                label = doc.__doc__
+                try:
+                    result = step()
+                    if doc is ranked_game_is_accepted:
+                        first = result
+                    print(f"ok   {label}")
+                except (StepFailed, BrowserError) as e:
+                    print(f"FAIL {label}: {e}")
+                    failed = label
+                    break
+        finally:
+            page_server.shutdown()
+            link.close()
+    finally:
+        service.stop()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
