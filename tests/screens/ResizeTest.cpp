@@ -11,6 +11,7 @@
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "model/GridModel.h"
@@ -132,6 +133,30 @@ TEST(Resize, EveryScreenResizedDrawsAsAFreshStartAtTheNewShape) {
                 EXPECT_EQ(h.model().getCurrentScore(), kScore);
             }
         }
+    }
+}
+
+// A screen of the host's over the game (the desktop's leaderboard) stops the game's frames; a
+// resize meanwhile shows the game beneath laid out for the new shape.
+Image underAnOverlay(const Shape& shape, bool resized) {
+    AppHarness h(1, resized ? shape.fromW : shape.toW, resized ? shape.fromH : shape.toH);
+    start(h, Screen::GAME);
+    Director::shared().showOverlay(engine::Scene::create());
+    h.step(2);
+    if (resized) {
+        EXPECT_TRUE(h.platform().resize(shape.toW, shape.toH));
+        h.step();
+    }
+    Image picture = h.picture();
+    Director::shared().closeOverlay();
+    h.step();
+    return picture;
+}
+
+TEST(Resize, TheGameUnderAnOverlayIsShownLaidOutForTheNewShape) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        EXPECT_EQ(largestDifference(underAnOverlay(shape, true), underAnOverlay(shape, false)), 0);
     }
 }
 

@@ -44,7 +44,14 @@ void Director::outputResized() {
     pushOutputScale();
     if (visibleSize_ == before) return;
     if (runningScene_) runningScene_->setContentSize(visibleSize_);
+    if (overlay_) overlay_->setContentSize(visibleSize_);
     NotificationCenter::shared().postNotification(kVisibleSizeChanged);
+    // Under an overlay the game's frames are stopped: what shows of it is its picture as it is
+    // laid out now.
+    if (overlay_) {
+        gamePicture_.clear();
+        visitGame(gamePicture_);
+    }
 }
 
 void Director::setContentScaleFactor(float factor) {

@@ -40,7 +40,8 @@ class Director {
     static constexpr const char* kVisibleSizeChanged = "director_visible_size_changed";
     // The output took a new size (the view's frame is already set to it): a resized window, full
     // screen, a rotated page. The visible size follows the rule for the new shape; when it changed,
-    // the running scene takes it as its size and kVisibleSizeChanged is posted.
+    // the running scene (and an overlay) takes it as its size, kVisibleSizeChanged is posted, and
+    // the game's picture under an overlay is taken again.
     void outputResized();
     Vec2 getVisibleOrigin() const { return {0.0f, 0.0f}; }
     // Where the picture sits on the output as it is now (the render target's size, else the view's).
