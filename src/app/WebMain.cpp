@@ -257,8 +257,8 @@ EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
 
 // The page shows the game at a new size, in CSS pixels (a resize, a rotation, another pixel
 // ratio): the drawing buffer becomes that size times the device's pixel ratio, and the game draws
-// at the new resolution. The screens keep the shape they were laid out for; the engine fits that
-// shape into the new window as it does a resized desktop window.
+// at the new resolution. The visible area follows the new shape and the screens are laid out again
+// for it, as in a resized desktop window.
 EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
     if (!gPlatform || gHandedOver || width <= 0 || height <= 0) return;
     SDL_Window* window = nullptr;
@@ -270,8 +270,8 @@ EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
     engine::Director& director = engine::Director::shared();
     if (engine::View* view = director.getView(); view && pixelWidth > 0 && pixelHeight > 0) {
         view->setFrameSize(engine::Size(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)));
-        // Pushes the new pixels per point to the renderer and the texture cache.
-        director.setContentScaleFactor(director.getContentScaleFactor());
+        // The new visible size, pixels per point to the renderer and the texture cache, a relayout.
+        director.outputResized();
     }
 }
 

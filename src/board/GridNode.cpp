@@ -1,6 +1,7 @@
 #include "board/GridNode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -81,9 +82,8 @@ bool GridNode::initWithNodeGameLayer(engine::Node* parent, BoardHost* host) {
 
     const float side = boardSide();
     backgroundSprite = engine::Sprite::create("whiteDot.png", engine::Rect(0.0f, 0.0f, side, side));
-    const engine::Size size = backgroundSprite->getContentSize();
-    backgroundSprite->setPosition(size.width * 0.5f, size.height * 0.5f);
     addChild(backgroundSprite, -2);
+    layout();
 
     initTouchListener();
     setCascadeOpacityEnabled(true);
@@ -91,6 +91,48 @@ bool GridNode::initWithNodeGameLayer(engine::Node* parent, BoardHost* host) {
     setClippingEnabled(false);
     scheduleUpdate();
     return true;
+}
+
+void GridNode::layout() {
+    const float side = boardSide();
+    backgroundSprite->setTextureRect(engine::Rect(0.0f, 0.0f, side, side));
+    const engine::Size size = backgroundSprite->getContentSize();
+    backgroundSprite->setPosition(size.width * 0.5f, size.height * 0.5f);
+
+    // Every tile on the board, those sliding into a merge (no longer listed) too.
+    std::vector<TileNode*> onBoard;
+    for (engine::Node* child : getChildren()) {
+        if (auto* tile = dynamic_cast<TileNode*>(child)) onBoard.push_back(tile);
+    }
+    const double now = pitch();
+    if (laidOutPitch > 0.0 && now != laidOutPitch) {
+        const double ratio = now / laidOutPitch;
+        const double oldOffset = kMargin + laidOutPitch / 2.0;
+        for (TileNode* tile : onBoard) {
+            // Targets are cells: the new target is that cell's exact place, and a tile on its way
+            // keeps its distance from it, at the new scale.
+            const Vec2 target = tile->getTargetPosition();
+            const Vec2 cell(static_cast<float>(std::round((target.x - oldOffset) / laidOutPitch)),
+                            static_cast<float>(std::round((target.y - oldOffset) / laidOutPitch)));
+            const Vec2 newTarget = getTileCoordinatesForTilePosition(cell);
+            const Vec2 away = tile->getPosition() - target;
+            tile->setPosition(away == Vec2() ? newTarget
+                                             : newTarget + Vec2(static_cast<float>(away.x * ratio),
+                                                                static_cast<float>(away.y * ratio)));
+            tile->setTargetPosition(newTarget);
+        }
+        // The tutorial's area is its cells; a clipping on its way open keeps its share of the board.
+        const engine::Rect clip = getClippingRegion();
+        if (isClippingEnabled() && !isClippingAnimated)
+            setClippingRegion(tutorialArea());
+        else
+            setClippingRegion(engine::Rect(static_cast<float>(kMargin + (clip.origin.x - kMargin) * ratio),
+                                           static_cast<float>(kMargin + (clip.origin.y - kMargin) * ratio),
+                                           static_cast<float>(clip.size.width * ratio),
+                                           static_cast<float>(clip.size.height * ratio)));
+    }
+    for (TileNode* tile : onBoard) tile->layout();
+    laidOutPitch = now;
 }
 
 Vec2 GridNode::getTileCoordinatesForTilePosition(Vec2 p) const {
@@ -389,14 +431,18 @@ void GridNode::startTutorial() {
     resetGrid();
     setTutorialStepNumber(1);
     isTutorial = true;
+    setClippingRegion(tutorialArea());
+    setClippingEnabled(true);
+    updateTiles();
+    gameLayer->enableLayoutForTutorial();
+}
+
+engine::Rect GridNode::tutorialArea() const {
     // Only the six cells of the tutorial area are drawn.
     const float half = static_cast<float>(halfPitch());
     const Vec2 from = getTileCoordinatesForTilePosition(Vec2(1.0f, 0.0f)) - Vec2(half, half);
     const Vec2 to = getTileCoordinatesForTilePosition(Vec2(3.0f, 1.0f)) + Vec2(half, half);
-    setClippingRegion(engine::Rect(from, engine::Size(to.x - from.x, to.y - from.y)));
-    setClippingEnabled(true);
-    updateTiles();
-    gameLayer->enableLayoutForTutorial();
+    return engine::Rect(from, engine::Size(to.x - from.x, to.y - from.y));
 }
 
 void GridNode::advanceTutorial() {

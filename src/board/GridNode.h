@@ -30,6 +30,10 @@ class GridNode : public engine::ClippingRectangleNode {
     // Builds the grid and adds it to `parent`; the caller places it. `gameLayer` is not owned.
     static GridNode* createWithNodeGameLayer(engine::Node* parent, BoardHost* gameLayer);
     bool initWithNodeGameLayer(engine::Node* parent, BoardHost* gameLayer);
+    // Sizes the board for the screen's shape now: its background, and every tile (its scale, and
+    // its place and target at the new pitch: a tile on its way stays as far along it). At creation
+    // and after a resize; the board's own place is its parent's to set.
+    void layout();
 
     // [SECTION] Geometry and tiles
     // Centre of a cell in the grid's coordinates (also for cells just off the board).
@@ -107,6 +111,10 @@ class GridNode : public engine::ClippingRectangleNode {
     int tutorialStepNumber = 0;
     bool isTutorial = false;
     bool isClippingAnimated = false;
+    // The tutorial's six cells, in the board's own points: the only part drawn at its start.
+    engine::Rect tutorialArea() const;
+    // The pitch the tiles and the clipping were last placed for.
+    double laidOutPitch = 0.0;
     bool victoryPending = false;
 };
 

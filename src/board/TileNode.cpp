@@ -60,12 +60,16 @@ bool TileNode::initWithNodeId(engine::Node* parent, int32_t cellId) {
     addChild(numberLabel, 0);
     updateTileAndNumberColor();
     setCascadeOpacityEnabled(true);
-    narrow = isNarrowScreen();
-    setScale(narrow ? 1.06f : 1.0f);
+    layout();
 
     parent->addChild(this, 0);
     scheduleUpdate();
     return true;
+}
+
+void TileNode::layout() {
+    narrow = isNarrowScreen();
+    setScale(narrow ? 1.06f : 1.0f);
 }
 
 Color3B TileNode::getTileColorForNumber(int n) {

@@ -27,6 +27,8 @@ class TileNode : public engine::Node {
     // Builds the tile for a cell id and adds it to `parent`; the caller places it.
     static TileNode* createWithNodeId(engine::Node* parent, int32_t cellId);
     bool initWithNodeId(engine::Node* parent, int32_t cellId);
+    // The scale and step of the screen's shape now; at creation and after a resize.
+    void layout();
 
     static engine::Color3B getTileColorForNumber(int number);
     static engine::Color3B getTextColorForNumber(int number);

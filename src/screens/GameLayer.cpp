@@ -7,6 +7,7 @@
 #include "board/GridNode.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/SoundEngine.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerGradient.h"
@@ -67,17 +68,18 @@ engine::Scene* GameLayer::createScene() {
 
 GameLayer* GameLayer::create() { return engine::create<GameLayer>(); }
 
-GameLayer::~GameLayer() = default;
+GameLayer::~GameLayer() { engine::NotificationCenter::shared().removeAllObservers(this); }
 
 bool GameLayer::init() {
     if (!Layer::init()) return false;
     setKeyboardEnabled(true);
     const engine::Size visible = Director::shared().getVisibleSize();
-    const float w = visible.width, h = visible.height;
 
     // Light grey at the bottom to almost white at the top.
-    addChild(engine::LayerGradient::create(engine::Color4B(215, 215, 215, 255),
-                                           engine::Color4B(247, 247, 247, 255), engine::Vec2(0.0f, h)));
+    background = engine::LayerGradient::create(engine::Color4B(215, 215, 215, 255),
+                                               engine::Color4B(247, 247, 247, 255),
+                                               engine::Vec2(0.0f, visible.height));
+    addChild(background);
 
     gameNode = GameNode::createWithNodeGameLayer(this, this);
     gameNode->setOpacity(0);
@@ -103,14 +105,14 @@ bool GameLayer::init() {
     victoryNode->setOpacity(0);
     victoryNode->setVisible(false);
 
-    // One white pixel scaled over the whole screen, lower-left corner at the origin.
     whiteView = engine::Sprite::create("whiteDot.png");
-    whiteView->setScale(w * 5.0f, h * 5.0f);
     whiteView->setVisible(false);
-    const engine::Size dot = whiteView->getContentSize();
-    whiteView->setPosition(dot.width * 0.5f * whiteView->getScaleX(),
-                           dot.height * 0.5f * whiteView->getScaleY());
     addChild(whiteView);
+    layout(visible);
+    // A resized window: the same screens, placed for its shape.
+    engine::NotificationCenter::shared().addObserver(
+        this, Director::kVisibleSizeChanged,
+        [this](engine::Ref*) { layout(Director::shared().getVisibleSize()); });
 
     updateEventTimer = kHeartbeatInterval;
     scheduleUpdate();
@@ -132,6 +134,26 @@ bool GameLayer::init() {
 }
 
 QuorelFWHelper& GameLayer::getFWHelper() { return helper(); }
+
+// [SECTION] Layout
+
+void GameLayer::layout(engine::Size visible) {
+    setContentSize(visible);
+    background->setContentSize(visible);
+    background->setVector(engine::Vec2(0.0f, visible.height));
+    // One white pixel scaled over the whole screen, lower-left corner at the origin.
+    whiteView->setScale(visible.width * 5.0f, visible.height * 5.0f);
+    const engine::Size dot = whiteView->getContentSize();
+    whiteView->setPosition(dot.width * 0.5f * whiteView->getScaleX(),
+                           dot.height * 0.5f * whiteView->getScaleY());
+    // The board first: the tutorial's hand is placed from it.
+    gameNode->layout(visible);
+    menuNode->layout(visible);
+    tutorialNode->layout(visible);
+    pauseNode->layout(visible);
+    gameoverNode->layout(visible);
+    victoryNode->layout(visible);
+}
 
 GridNode* GameLayer::getGridNode() const { return gameNode ? gameNode->getGridNode() : nullptr; }
 

@@ -6,6 +6,7 @@
 #include "engine/scene/Layer.h"
 
 namespace engine {
+class LayerGradient;
 class Scene;
 class Sprite;
 }  // namespace engine
@@ -67,6 +68,12 @@ class GameLayer : public engine::Layer, public BoardHost {
     static std::string screenshotDirectory();
     static std::string screenshotPath();
 
+    // [SECTION] Layout
+    // Places the background, the flash and every screen for a visible area of `visible` points;
+    // at creation and again whenever the director's visible size changes. Only places and sizes:
+    // what is shown, the board and every running action stay.
+    void layout(engine::Size visible);
+
     // [SECTION] Frame and keys
     void update(float dt) override;
     void onKeyReleased(engine::KeyCode key) override;
@@ -106,6 +113,7 @@ class GameLayer : public engine::Layer, public BoardHost {
     VictoryNode* victoryNode = nullptr;
     float updateEventTimer = 0.0f;
     engine::Sprite* whiteView = nullptr;
+    engine::LayerGradient* background = nullptr;
 };
 
 }  // namespace numora

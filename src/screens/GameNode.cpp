@@ -35,30 +35,73 @@ GameNode* GameNode::createWithNodeGameLayer(engine::Node* parent, GameLayer* lay
 bool GameNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer) {
     if (!Layout::init()) return false;
     gameLayer = layer;
-    const engine::Size visible = engine::Director::shared().getVisibleSize();
-    const float w = visible.width, h = visible.height;
-    const bool narrow = isNarrowScreen();
-    const float k = narrow ? 1.06f : 1.0f;
-    const double halfPitch = GridNode::halfPitch();
-
     setCascadeOpacityEnabled(true);
-    setContentSize(visible);
     // Touches that nothing on the HUD takes stop here.
     setTouchEnabled(true);
 
     // One white pixel (0.2 points) scaled to the tutorial area plus a border all round.
     tutorialFrame = engine::Sprite::create("whiteDot.png");
+    addChild(tutorialFrame);
+
+    gridNode = GridNode::createWithNodeGameLayer(this, layer);
+    gridNode->setCascadeOpacityEnabled(true);
+
+    titleSprite = engine::Sprite::create("numora.png");
+    titleSprite->setAnchorPoint(Vec2(0.0f, 1.0f));
+    addChild(titleSprite);
+
+    bestSprite = engine::Sprite::create("best.png");
+    bestSprite->setAnchorPoint(Vec2(1.0f, 1.0f));
+    addChild(bestSprite);
+
+    scoreSprite = engine::Sprite::create("score.png");
+    scoreSprite->setAnchorPoint(Vec2(1.0f, 1.0f));
+    addChild(scoreSprite);
+
+    homeButton = engine::ui::Button::create("button_home.png");
+    homeButton->addTouchEventListener(
+        [this](engine::Ref* sender, engine::ui::TouchEventType type) { homeButtonPressed(sender, type); });
+    homeButton->setZoomScale(-0.05f);
+    homeButton->setTouchEnabled(false);
+    addChild(homeButton);
+
+    scoreLabel = engine::Label::createWithBMFont(kFont, "0", engine::TextHAlignment::LEFT, 0, Vec2());
+    scoreLabel->setColor(engine::Color3B(88, 88, 88));
+    scoreLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addChild(scoreLabel);
+
+    bestScoreLabel = engine::Label::createWithBMFont(kFont, "0", engine::TextHAlignment::LEFT, 0, Vec2());
+    bestScoreLabel->setColor(engine::Color3B(233, 233, 233));
+    bestScoreLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addChild(bestScoreLabel);
+
+    bottomSprite = engine::Sprite::create("bottom.png");
+    bottomSprite->setAnchorPoint(Vec2(0.0f, 1.0f));
+    bottomSprite->setPosition(0.0f, kBottomStripTop);
+    addChild(bottomSprite);
+
+    layout(engine::Director::shared().getVisibleSize());
+    parent->addChild(this);
+    scheduleUpdate();
+    return true;
+}
+
+void GameNode::layout(engine::Size visible) {
+    const float w = visible.width, h = visible.height;
+    const bool narrow = isNarrowScreen();
+    const float k = narrow ? 1.06f : 1.0f;
+    setContentSize(visible);
+    gridNode->layout();
+    const double halfPitch = GridNode::halfPitch();
+
     const double spanX = narrow ? kNarrowFrameSpanX : kFrameSpanX;
     const double spanY = narrow ? kNarrowFrameSpanY : kFrameSpanY;
     tutorialFrame->setScale(static_cast<float>((kFrameBorder + kFrameBorder + spanX) * 5.0),
                             static_cast<float>((kFrameBorder + kFrameBorder + spanY) * 5.0));
-    addChild(tutorialFrame);
 
-    gridNode = GridNode::createWithNodeGameLayer(this, layer);
     engine::Sprite* background = gridNode->getBackgroundSprite();
     const float side = background->getContentSize().width;
     gridNode->setPosition(w / 2.0f - side / 2.0f, h / 2.0f - side / 2.0f);
-    gridNode->setCascadeOpacityEnabled(true);
 
     // The frame's left edge 5 points left of cell (1, 0), from the board's provisional place.
     const Vec2 grid = gridNode->getPosition();
@@ -74,68 +117,34 @@ bool GameNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer) {
     // Edge margin: from the screen's left edge to the board's.
     const float e = background->getPositionX() - side * 0.5f + grid.x;
 
-    titleSprite = engine::Sprite::create("numora.png");
     titleSprite->setPosition(e, h - e);
-    titleSprite->setAnchorPoint(Vec2(0.0f, 1.0f));
     titleSprite->setScale(k);
-    addChild(titleSprite);
-
-    bestSprite = engine::Sprite::create("best.png");
     bestSprite->setPosition(w - e, h - e);
-    bestSprite->setAnchorPoint(Vec2(1.0f, 1.0f));
     bestSprite->setScale(k);
-    addChild(bestSprite);
 
     const float bestWidth = bestSprite->getContentSize().width;
     const float scoreRight = (w - e) - bestWidth * k - e;
-    scoreSprite = engine::Sprite::create("score.png");
     scoreSprite->setPosition(scoreRight, h - e);
-    scoreSprite->setAnchorPoint(Vec2(1.0f, 1.0f));
     scoreSprite->setScale(k);
-    addChild(scoreSprite);
 
     // Centred between the title's right edge and the score badge's left edge.
     const float scoreWidth = scoreSprite->getContentSize().width;
     const float left = e + titleSprite->getContentSize().width * k;
     const float right = scoreRight - scoreWidth * k;
-    homeButton = engine::ui::Button::create("button_home.png");
     homeButton->setPosition(Vec2(left + (right - left) * 0.5f, h - e - 23.0f));
-    homeButton->addTouchEventListener(
-        [this](engine::Ref* sender, engine::ui::TouchEventType type) { homeButtonPressed(sender, type); });
-    homeButton->setZoomScale(-0.05f);
     homeButton->setScale(k);
-    homeButton->setTouchEnabled(false);
-    addChild(homeButton);
 
     const float labelScale = narrow ? 0.424f : 0.4f;
-    scoreLabel = engine::Label::createWithBMFont(kFont, "0", engine::TextHAlignment::LEFT, 0, Vec2());
-    scoreLabel->setColor(engine::Color3B(88, 88, 88));
-    scoreLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
     scoreLabel->setScale(labelScale);
     scoreLabel->setPosition(scoreRight - scoreWidth * 0.5f * k, h - e - 34.0f);
-    addChild(scoreLabel);
-
-    bestScoreLabel = engine::Label::createWithBMFont(kFont, "0", engine::TextHAlignment::LEFT, 0, Vec2());
-    bestScoreLabel->setColor(engine::Color3B(233, 233, 233));
-    bestScoreLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
     bestScoreLabel->setScale(labelScale);
     bestScoreLabel->setPosition((w - e) - bestWidth * 0.5f * k, h - e - 34.0f);
-    addChild(bestScoreLabel);
-
-    bottomSprite = engine::Sprite::create("bottom.png");
-    bottomSprite->setAnchorPoint(Vec2(0.0f, 1.0f));
-    bottomSprite->setPosition(0.0f, kBottomStripTop);
-    addChild(bottomSprite);
 
     // The board centred between the top of the bottom strip and the bottom of the badges.
     const float badgeHeight = scoreSprite->getContentSize().height;
     const float backgroundHeight = background->getContentSize().height;
     gridNode->setPositionY(((h - e - badgeHeight) - kBottomStripTop) * 0.5f + kBottomStripTop -
                            backgroundHeight * 0.5f);
-
-    parent->addChild(this);
-    scheduleUpdate();
-    return true;
 }
 
 void GameNode::update(float /*dt*/) {}

@@ -41,6 +41,9 @@ class GameNode : public engine::ui::Layout {
 
     // Does nothing; the HUD has no per-frame work of its own.
     void update(float dt) override;
+    // Places the HUD, the board and the tutorial's frame for a visible area of `visible` points
+    // (and the screen shape's element scale); at creation and after a resize.
+    void layout(engine::Size visible);
 
     GridNode* getGridNode() const { return gridNode; }
     engine::Sprite* getTutorialFrame() const { return tutorialFrame; }

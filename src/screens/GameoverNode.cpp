@@ -33,37 +33,42 @@ GameoverNode* GameoverNode::createWithNode(engine::Node* parent) {
 bool GameoverNode::initWithNode(engine::Node* parent) {
     if (!Layout::init()) return false;
     gameLayer = dynamic_cast<GameLayer*>(parent);
-    const engine::Size visible = engine::Director::shared().getVisibleSize();
-    const float w = visible.width, h = visible.height;
     setCascadeOpacityEnabled(true);
-    setContentSize(visible);
     // While shown, the dialog takes every touch: nothing beneath it reacts.
     setTouchEnabled(true);
 
-    addChild(screenparts::makeShade(visible));
+    shadeSprite = screenparts::makeShade(engine::Director::shared().getVisibleSize());
+    addChild(shadeSprite);
 
-    engine::Sprite* panel = engine::Sprite::create("dialog_game_over.png");
-    panel->setPosition(w * 0.5f, h * 0.5f);
-    addChild(panel);
+    panelSprite = engine::Sprite::create("dialog_game_over.png");
+    addChild(panelSprite);
 
     playButton = screenparts::makeDialogButton("button_retry.png");
     playButton->setAnchorPoint(Vec2(0.5f, 0.5f));
-    playButton->setPosition(Vec2(w * 0.5f + kRetryOffsetX, h * 0.5f - kButtonDrop));
     playButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { playButtonPressed(s, t); });
     addChild(playButton);
 
-    // On the retry button's line, 12 points to the right of it.
     shareButton = screenparts::makeDialogButton("button_share_mini.png");
-    const float retryWidth = playButton->getContentSize().width;
-    const float shareWidth = shareButton->getContentSize().width;
-    shareButton->setPosition(playButton->getPosition() +
-                             Vec2(shareWidth * 0.5f + retryWidth * 0.5f + kShareGap, 0.0f));
     shareButton->addTouchEventListener(
         [this](engine::Ref* s, TouchEventType t) { shareButtonPressed(s, t); });
     addChild(shareButton);
 
+    layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
     return true;
+}
+
+void GameoverNode::layout(engine::Size visible) {
+    const float w = visible.width, h = visible.height;
+    setContentSize(visible);
+    screenparts::placeShade(shadeSprite, visible);
+    panelSprite->setPosition(w * 0.5f, h * 0.5f);
+    playButton->setPosition(Vec2(w * 0.5f + kRetryOffsetX, h * 0.5f - kButtonDrop));
+    // On the retry button's line, 12 points to the right of it.
+    const float retryWidth = playButton->getContentSize().width;
+    const float shareWidth = shareButton->getContentSize().width;
+    shareButton->setPosition(playButton->getPosition() +
+                             Vec2(shareWidth * 0.5f + retryWidth * 0.5f + kShareGap, 0.0f));
 }
 
 // [SECTION] Fades

@@ -8,6 +8,10 @@ namespace engine::ui {
 class Button;
 }
 
+namespace engine {
+class Sprite;
+}  // namespace engine
+
 namespace numora {
 
 class GameLayer;
@@ -31,6 +35,8 @@ class GameoverNode : public engine::ui::Layout {
     float activate();
     // Buttons off at once, then fades out and hides.
     float deactivate();
+    // Places the dialog for a visible area of `visible` points; at creation and after a resize.
+    void layout(engine::Size visible);
 
     void playButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
     void shareButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
@@ -53,6 +59,8 @@ class GameoverNode : public engine::ui::Layout {
     // Children, owned by the dialog.
     engine::ui::Button* playButton = nullptr;
     engine::ui::Button* shareButton = nullptr;
+    engine::Sprite* shadeSprite = nullptr;
+    engine::Sprite* panelSprite = nullptr;
 };
 
 }  // namespace numora

@@ -38,10 +38,7 @@ MenuNode* MenuNode::createWithNode(engine::Node* parent) {
 
 bool MenuNode::initWithNode(engine::Node* parent) {
     if (!Layout::init()) return false;
-    const engine::Size visible = engine::Director::shared().getVisibleSize();
-    const float w = visible.width, h = visible.height;
     setCascadeOpacityEnabled(true);
-    setContentSize(visible);
     // While shown, the menu takes every touch: nothing beneath it reacts.
     setTouchEnabled(true);
 
@@ -52,32 +49,20 @@ bool MenuNode::initWithNode(engine::Node* parent) {
 
     startButton = makeButton("button_new_game.png");
     startButton->setAnchorPoint(Vec2(0.5f, 0.0f));
-    startButton->setPosition(Vec2(w * 0.5f, h * 0.5f));
     startButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { startButtonTouch(s, t); });
     addChild(startButton);
 
-    // The title's top edge halfway between the new-game button's top and the screen's, lifted
-    // by the button's height.
-    const float sy = startButton->getPositionY();
-    const float sh = startButton->getContentSize().height;
-    const float titleTop = (h - sy + sh) / 2.0f + sy + sh;
-    engine::Sprite* title = engine::Sprite::create("title.png");
-    title->setAnchorPoint(Vec2(0.5f, 1.0f));
-    title->setPosition(w * 0.5f, titleTop);
-    addChild(title);
+    titleSprite = engine::Sprite::create("title.png");
+    titleSprite->setAnchorPoint(Vec2(0.5f, 1.0f));
+    addChild(titleSprite);
 
     helpButton = makeButton("button_how_to_play.png");
     helpButton->setAnchorPoint(Vec2(0.5f, 1.0f));
-    helpButton->setPosition(Vec2(w * 0.5f, h * 0.5f - 20.0f));
     helpButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { helpButtonTouch(s, t); });
     addChild(helpButton);
 
-    // The bottom row spans the how-to-play button's width.
-    const float rowY = 0.12f * h;
-    const float helpWidth = helpButton->getContentSize().width;
     soundButton = makeButton("button_sound_on.png");
     soundButton->setAnchorPoint(Vec2(0.0f, 0.0f));
-    soundButton->setPosition(Vec2(w * 0.5f - helpWidth * 0.5f, rowY));
     soundButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { soundButtonTouch(s, t); });
     // The stored sound choice takes effect here, at every start.
     if (SettingsStore::shared().getBoolForKey(kAudioDisabledKey, false)) {
@@ -90,19 +75,40 @@ bool MenuNode::initWithNode(engine::Node* parent) {
 
     leaderboardButton = makeButton("button_leaderboard.png");
     leaderboardButton->setAnchorPoint(Vec2(0.5f, 0.0f));
-    leaderboardButton->setPosition(Vec2(w * 0.5f, rowY));
     leaderboardButton->addTouchEventListener(
         [this](engine::Ref* s, TouchEventType t) { leaderboardButtonTouch(s, t); });
     addChild(leaderboardButton);
 
     rateButton = makeButton("button_rate.png");
     rateButton->setAnchorPoint(Vec2(1.0f, 0.0f));
-    rateButton->setPosition(Vec2(w * 0.5f + helpWidth * 0.5f, rowY));
     rateButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { rateButtonTouch(s, t); });
     addChild(rateButton);
 
+    layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
     return true;
+}
+
+void MenuNode::layout(engine::Size visible) {
+    const float w = visible.width, h = visible.height;
+    setContentSize(visible);
+    startButton->setPosition(Vec2(w * 0.5f, h * 0.5f));
+
+    // The title's top edge halfway between the new-game button's top and the screen's, lifted
+    // by the button's height.
+    const float sy = startButton->getPositionY();
+    const float sh = startButton->getContentSize().height;
+    const float titleTop = (h - sy + sh) / 2.0f + sy + sh;
+    titleSprite->setPosition(w * 0.5f, titleTop);
+
+    helpButton->setPosition(Vec2(w * 0.5f, h * 0.5f - 20.0f));
+
+    // The bottom row spans the how-to-play button's width.
+    const float rowY = 0.12f * h;
+    const float helpWidth = helpButton->getContentSize().width;
+    soundButton->setPosition(Vec2(w * 0.5f - helpWidth * 0.5f, rowY));
+    leaderboardButton->setPosition(Vec2(w * 0.5f, rowY));
+    rateButton->setPosition(Vec2(w * 0.5f + helpWidth * 0.5f, rowY));
 }
 
 // [SECTION] Fades

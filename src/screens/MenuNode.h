@@ -6,6 +6,10 @@ namespace engine::ui {
 class Button;
 }
 
+namespace engine {
+class Sprite;
+}  // namespace engine
+
 namespace numora {
 
 class GameLayer;
@@ -28,6 +32,9 @@ class MenuNode : public engine::ui::Layout {
     float activate();
     // Disables the buttons at once, fades out and hides.
     float deactivate();
+
+    // Places the menu for a visible area of `visible` points; at creation and after a resize.
+    void layout(engine::Size visible);
 
     void startButtonTouch(engine::Ref* sender, engine::ui::TouchEventType type);
     void helpButtonTouch(engine::Ref* sender, engine::ui::TouchEventType type);
@@ -56,6 +63,7 @@ class MenuNode : public engine::ui::Layout {
     engine::ui::Button* soundButton = nullptr;
     engine::ui::Button* leaderboardButton = nullptr;
     engine::ui::Button* rateButton = nullptr;
+    engine::Sprite* titleSprite = nullptr;
 };
 
 }  // namespace numora

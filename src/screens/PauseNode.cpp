@@ -22,34 +22,39 @@ PauseNode* PauseNode::createWithNode(engine::Node* parent) {
 bool PauseNode::initWithNode(engine::Node* parent) {
     if (!Layout::init()) return false;
     gameLayer = dynamic_cast<GameLayer*>(parent);
-    const engine::Size visible = engine::Director::shared().getVisibleSize();
-    const float w = visible.width, h = visible.height;
     setCascadeOpacityEnabled(true);
-    setContentSize(visible);
     // While shown, the dialog takes every touch: nothing beneath it reacts.
     setTouchEnabled(true);
 
-    addChild(screenparts::makeShade(visible));
+    shadeSprite = screenparts::makeShade(engine::Director::shared().getVisibleSize());
+    addChild(shadeSprite);
 
-    engine::Sprite* panel = engine::Sprite::create("dialog_quit.png");
-    panel->setPosition(w * 0.5f, h * 0.5f);
-    addChild(panel);
+    panelSprite = engine::Sprite::create("dialog_quit.png");
+    addChild(panelSprite);
 
     // No on the left of the centre line, yes on the right, their facing edges 20 points apart.
     yesButton = screenparts::makeDialogButton("button_yes.png");
     yesButton->setAnchorPoint(Vec2(0.0f, 0.5f));
-    yesButton->setPosition(Vec2(w * 0.5f + kButtonGap * 0.5f, h * 0.5f - kButtonDrop));
     yesButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { yesButtonPressed(s, t); });
     addChild(yesButton);
 
     noButton = screenparts::makeDialogButton("button_no.png");
     noButton->setAnchorPoint(Vec2(1.0f, 0.5f));
-    noButton->setPosition(Vec2(w * 0.5f - kButtonGap * 0.5f, h * 0.5f - kButtonDrop));
     noButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { noButtonPressed(s, t); });
     addChild(noButton);
 
+    layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
     return true;
+}
+
+void PauseNode::layout(engine::Size visible) {
+    const float w = visible.width, h = visible.height;
+    setContentSize(visible);
+    screenparts::placeShade(shadeSprite, visible);
+    panelSprite->setPosition(w * 0.5f, h * 0.5f);
+    yesButton->setPosition(Vec2(w * 0.5f + kButtonGap * 0.5f, h * 0.5f - kButtonDrop));
+    noButton->setPosition(Vec2(w * 0.5f - kButtonGap * 0.5f, h * 0.5f - kButtonDrop));
 }
 
 // [SECTION] Fades

@@ -6,6 +6,10 @@ namespace engine::ui {
 class Button;
 }
 
+namespace engine {
+class Sprite;
+}  // namespace engine
+
 namespace numora {
 
 class GameLayer;
@@ -32,6 +36,8 @@ class PauseNode : public engine::ui::Layout {
     float activate();
     // Buttons off at once, then fades out and hides.
     float deactivate();
+    // Places the dialog for a visible area of `visible` points; at creation and after a resize.
+    void layout(engine::Size visible);
 
     void yesButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
     void noButtonPressed(engine::Ref* sender, engine::ui::TouchEventType type);
@@ -51,6 +57,8 @@ class PauseNode : public engine::ui::Layout {
     // Children, owned by the dialog.
     engine::ui::Button* yesButton = nullptr;
     engine::ui::Button* noButton = nullptr;
+    engine::Sprite* shadeSprite = nullptr;
+    engine::Sprite* panelSprite = nullptr;
 };
 
 }  // namespace numora

@@ -25,10 +25,15 @@ engine::ui::Button* makeDialogButton(const std::string& image) {
 engine::Sprite* makeShade(engine::Size size) {
     engine::Sprite* shade =
         engine::Sprite::create("whiteDot.png", engine::Rect(0.0f, 0.0f, size.width, size.height));
-    shade->setPosition(size.width * 0.5f, size.height * 0.5f);
+    placeShade(shade, size);
     shade->setColor(engine::Color3B(0, 0, 0));
     shade->setOpacity(128);
     return shade;
+}
+
+void placeShade(engine::Sprite* shade, engine::Size size) {
+    shade->setTextureRect(engine::Rect(0.0f, 0.0f, size.width, size.height));
+    shade->setPosition(size.width * 0.5f, size.height * 0.5f);
 }
 
 float fadeScreenIn(engine::Node* screen, float duration, std::function<void()> whenShown) {

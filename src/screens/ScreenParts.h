@@ -27,6 +27,8 @@ engine::ui::Button* makeDialogButton(const std::string& image);
 
 // Black at half opacity over the whole `size`, centred on it: dims what lies beneath a dialog.
 engine::Sprite* makeShade(engine::Size size);
+// Sizes a shade to cover `size` points from the origin (after a resize).
+void placeShade(engine::Sprite* shade, engine::Size size);
 
 // The fade every screen shows and hides with. In: visible at once, opacity up to 255 over
 // `duration`, then `whenShown` (where a screen makes its buttons touchable). Out: opacity down to

@@ -51,33 +51,45 @@ bool TutorialNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer)
     gameLayer = layer;
     setCascadeOpacityEnabled(true);
     const engine::Size visible = engine::Director::shared().getVisibleSize();
-    const float w = visible.width, h = visible.height;
-    setContentSize(visible);
+    const float w = visible.width;
     // The overlay lies over the board and must never take its touches.
     setTouchEnabled(false);
 
-    // Panel 1 in place, the others waiting just off the right edge.
+    // Panel 1 in place, the others waiting just off the right edge (the width is the design's at
+    // every shape, so a resize never moves them).
     step1Container = makeContainer(this, Vec2(0.0f, 0.0f));
     step2Container = makeContainer(this, Vec2(w, 0.0f));
     step3Container = makeContainer(this, Vec2(w, 0.0f));
 
-    const Vec2 titleAt(w * 0.5f, static_cast<float>(h * 0.6));
-    const Vec2 pictureAt(w * 0.5f, static_cast<float>(h * 0.8));
-    step1TitleSprite = addSprite(step1Container, "tutorial_1_title.png", titleAt);
-    step1Sprite = addSprite(step1Container, "tutorial_step1.png", pictureAt);
-    step2TitleSprite = addSprite(step2Container, "tutorial_step2_title.png", step1TitleSprite->getPosition());
-    step2Sprite = addSprite(step2Container, "tutorial_step2.png", step1Sprite->getPosition());
-    step3Sprite = addSprite(step3Container, "tutorial_step3.png", step2Sprite->getPosition());
-    step3TitleSprite = addSprite(step3Container, "tutorial_step3_title.png", step1TitleSprite->getPosition());
+    step1TitleSprite = addSprite(step1Container, "tutorial_1_title.png", Vec2());
+    step1Sprite = addSprite(step1Container, "tutorial_step1.png", Vec2());
+    step2TitleSprite = addSprite(step2Container, "tutorial_step2_title.png", Vec2());
+    step2Sprite = addSprite(step2Container, "tutorial_step2.png", Vec2());
+    step3Sprite = addSprite(step3Container, "tutorial_step3.png", Vec2());
+    step3TitleSprite = addSprite(step3Container, "tutorial_step3_title.png", Vec2());
 
     // The ripple first, so the hand draws over it.
-    handPointerSprite = addSprite(this, "finger_pointer.png", getHandTouchStartingPosition());
+    handPointerSprite = addSprite(this, "finger_pointer.png", Vec2());
     handPointerSprite->setVisible(false);
-    handSprite = addSprite(this, "finger.png", getHandStartingPosition());
+    handSprite = addSprite(this, "finger.png", Vec2());
     handSprite->setVisible(false);
 
+    layout(visible);
     parent->addChild(this);
     return true;
+}
+
+void TutorialNode::layout(engine::Size visible) {
+    const float w = visible.width, h = visible.height;
+    setContentSize(visible);
+    const Vec2 titleAt(w * 0.5f, static_cast<float>(h * 0.6));
+    const Vec2 pictureAt(w * 0.5f, static_cast<float>(h * 0.8));
+    for (engine::Sprite* title : {step1TitleSprite, step2TitleSprite, step3TitleSprite})
+        title->setPosition(titleAt);
+    for (engine::Sprite* picture : {step1Sprite, step2Sprite, step3Sprite}) picture->setPosition(pictureAt);
+    // The hand's actions only scale and fade it: its place is the cell it points at.
+    handSprite->setPosition(getHandStartingPosition());
+    handPointerSprite->setPosition(getHandTouchStartingPosition());
 }
 
 // [SECTION] Fades

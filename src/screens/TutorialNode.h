@@ -44,6 +44,9 @@ class TutorialNode : public engine::ui::Layout {
     // Shows the panel of step 1, 2 or 3 and, a moment later, the tapping hand; any other step
     // shows nothing (the game goes on under an empty overlay).
     void goToStep(int step);
+    // Places the panels' pictures and the hand for a visible area of `visible` points; at
+    // creation and after a resize (after the board's own layout: the hand points at its cells).
+    void layout(engine::Size visible);
     // Hides the three panels and the hand.
     void hideAllSprites();
     // Starts a tap cycle of the hand at its step's cell; `repeats` more follow while the count

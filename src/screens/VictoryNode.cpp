@@ -32,37 +32,41 @@ VictoryNode* VictoryNode::createWithNodeGameLayer(engine::Node* parent, GameLaye
 bool VictoryNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer) {
     if (!Layout::init()) return false;
     gameLayer = layer;
-    const engine::Size visible = engine::Director::shared().getVisibleSize();
-    const float w = visible.width, h = visible.height;
     setCascadeOpacityEnabled(true);
-    setContentSize(visible);
     // While shown, the dialog takes every touch: nothing beneath it reacts.
     setTouchEnabled(true);
 
-    shadeSprite = screenparts::makeShade(visible);
+    shadeSprite = screenparts::makeShade(engine::Director::shared().getVisibleSize());
     addChild(shadeSprite, kShadeDepth);
 
     panelSprite = engine::Sprite::create("dialog_win.png");
-    panelSprite->setPosition(w * 0.5f, h * 0.5f);
     addChild(panelSprite, 0);
 
-    // Continue is centred on the panel's bottom edge, share a little above the panel's centre.
-    const Vec2 panelAt = panelSprite->getPosition();
-    const float panelHeight = panelSprite->getContentSize().height;
     continueButton = screenparts::makeDialogButton("button_get12.png");
-    continueButton->setPosition(Vec2(panelAt.x, panelAt.y - panelHeight * 0.5f));
     continueButton->addTouchEventListener(
         [this](engine::Ref* s, TouchEventType t) { continueButtonPressed(s, t); });
     addChild(continueButton, 0);
 
     shareButton = screenparts::makeDialogButton("button_share.png");
-    shareButton->setPosition(Vec2(panelAt.x, panelAt.y + kShareLift));
     shareButton->addTouchEventListener(
         [this](engine::Ref* s, TouchEventType t) { shareButtonPressed(s, t); });
     addChild(shareButton, 0);
 
+    layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
     return true;
+}
+
+void VictoryNode::layout(engine::Size visible) {
+    const float w = visible.width, h = visible.height;
+    setContentSize(visible);
+    screenparts::placeShade(shadeSprite, visible);
+    panelSprite->setPosition(w * 0.5f, h * 0.5f);
+    // Continue is centred on the panel's bottom edge, share a little above the panel's centre.
+    const Vec2 panelAt = panelSprite->getPosition();
+    const float panelHeight = panelSprite->getContentSize().height;
+    continueButton->setPosition(Vec2(panelAt.x, panelAt.y - panelHeight * 0.5f));
+    shareButton->setPosition(Vec2(panelAt.x, panelAt.y + kShareLift));
 }
 
 // [SECTION] Fades

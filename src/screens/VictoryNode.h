@@ -48,6 +48,9 @@ class VictoryNode : public engine::ui::Layout {
     // Buttons off at once; fades out, then hides, clears the confetti and, when no move is left,
     // ends the game.
     float deactivate();
+    // Places the dialog for a visible area of `visible` points; at creation and after a resize.
+    // Confetti already falling keeps falling where it is; new pieces start above the new top.
+    void layout(engine::Size visible);
 
     // While visible: maybe one new piece of confetti, then one step for every piece.
     void update(float dt) override;

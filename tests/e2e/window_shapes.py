@@ -63,12 +63,14 @@ def settings(data):
     return json.load(open(path)) if os.path.exists(path) else {}
 
 
-def check_shape(w, name, laid_out_height):
-    """The window's picture: the game's column centred and the sides the background's grey."""
+def check_shape(w, name):
+    """The window's picture: the game laid out for the window's shape (320 points across, at least
+    480 down), its column centred and the sides the background's grey."""
     rows = w.shot(name)
     height, width = len(rows), len(rows[0])
     if (width, height) != (w.width, w.height):
         fail("%s: the picture is %dx%d, the window %dx%d" % (name, width, height, w.width, w.height))
+    laid_out_height = max(480.0, 320.0 * height / width)
     scale = min(width / 320.0, height / laid_out_height)
     column = 320.0 * scale
     left = int(round((width - column) / 2))
@@ -98,14 +100,13 @@ def main():
     try:
         data = os.path.join(args.work, "data")
         w = Window(args.program, args.work, "shapes", (405, 720), data, 5)
-        laid_out = 320.0 * 720 / 405
         w.wait_for_picture("shape-405x720", lambda rows: bool(new_game_row(rows, 202)), "no menu at 405x720")
         time.sleep(1.0)
-        check_shape(w, "shape-405x720", laid_out)
+        check_shape(w, "shape-405x720")
         resize(w, 800, 600)
-        check_shape(w, "shape-800x600", laid_out)
+        check_shape(w, "shape-800x600")
         resize(w, 1280, 720)
-        rows, _, _ = check_shape(w, "shape-1280x720", laid_out)
+        rows, _, _ = check_shape(w, "shape-1280x720")
 
         # Full screen with F11 (kept in the settings), and back.
         subprocess.run(["xdotool", "key", "--window", w.id, "F11"], check=True)
@@ -114,7 +115,7 @@ def main():
         w.width, w.height = full
         if full[0] < 1280 or settings(data).get("window_fullscreen") is not True:
             fail("F11 did not make the window full screen and keep it (%s, %s)" % (full, settings(data)))
-        check_shape(w, "shape-fullscreen", laid_out)
+        check_shape(w, "shape-fullscreen")
         subprocess.run(["xdotool", "key", "--window", w.id, "F11"], check=True)
         time.sleep(1.0)
         w.width, w.height = geometry(w.id)

@@ -228,11 +228,11 @@ def step_rotate(run):
           f"portrait buffer {c['width']}x{c['height']} for {c['shownWidth']}x{c['shownHeight']} shown at 2x")
     time.sleep(0.5)
     # The game draws over the whole new buffer, at its resolution: its own capture of a frame is
-    # the buffer's size and shows the game's title, score and board where they belong. It was laid
-    # out for the landscape window's 2:3 column (480 points down), so the taller window shows it
-    # full width with a band above and below.
-    visible = 480
-    band = (c["height"] - visible * c["width"] / 320) / 2
+    # the buffer's size and shows the game's title, score and board where they belong. It is laid
+    # out again for the portrait shape (320 points across, the height that follows), full width
+    # and full height with no band.
+    visible = 320 * c["height"] / c["width"]
+    band = 0
     page.capture(run, "/tmp/rotated.png", bottom_band=band, checks=[
         lambda screen: check((screen.picture.width, screen.picture.height) == (c["width"], c["height"]),
                              f"captured {screen.picture.width}x{screen.picture.height}"),

@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Application.h"
@@ -35,6 +36,22 @@ void Director::setDesignResolutionSize(float width, float height, ResolutionPoli
 
 void Director::fixVisibleSize() {
     visibleSize_ = view_ ? ScreenFit::visibleSizeFor(view_->getFrameSize(), designSize_) : designSize_;
+}
+
+void Director::outputResized() {
+    const Size before = visibleSize_;
+    fixVisibleSize();
+    pushOutputScale();
+    if (visibleSize_ == before) return;
+    if (runningScene_) runningScene_->setContentSize(visibleSize_);
+    if (overlay_) overlay_->setContentSize(visibleSize_);
+    NotificationCenter::shared().postNotification(kVisibleSizeChanged);
+    // Under an overlay the game's frames are stopped: what shows of it is its picture as it is
+    // laid out now.
+    if (overlay_) {
+        gamePicture_.clear();
+        visitGame(gamePicture_);
+    }
 }
 
 void Director::setContentScaleFactor(float factor) {

@@ -32,9 +32,17 @@ class Director {
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     Size getDesignResolutionSize() const { return designSize_; }
     // The area the game may draw in, in points: (design width, design width × frame height ÷ frame
-    // width), at least the design height (ScreenFit). Fixed when the view or the design is set: the
-    // screens are laid out once, so a later change of the output only moves and scales the picture.
+    // width), at least the design height (ScreenFit). Set when the view or the design is set, and
+    // again by outputResized().
     Size getVisibleSize() const;
+    // Posted (with no object) when outputResized() changed the visible size: every screen lays
+    // itself out again for the new one.
+    static constexpr const char* kVisibleSizeChanged = "director_visible_size_changed";
+    // The output took a new size (the view's frame is already set to it): a resized window, full
+    // screen, a rotated page. The visible size follows the rule for the new shape; when it changed,
+    // the running scene (and an overlay) takes it as its size, kVisibleSizeChanged is posted, and
+    // the game's picture under an overlay is taken again.
+    void outputResized();
     Vec2 getVisibleOrigin() const { return {0.0f, 0.0f}; }
     // Where the picture sits on the output as it is now (the render target's size, else the view's).
     ScreenFit getScreenFit() const;
@@ -146,7 +154,7 @@ class Director {
     DrawList gamePicture_;
     Node* notice_ = nullptr;  // retained
     float noticeLeft_ = 0.0f;
-    void stepNotice(double dt);             // the game's last picture, while an overlay covers it
+    void stepNotice(double dt);  // the game's last picture, while an overlay covers it
     std::vector<RenderTarget::CaptureCallback> failedCaptures_;
     std::function<void(const char*)> stageObserver_;
 };

@@ -7,9 +7,8 @@ namespace engine {
 // Where the game's picture goes on an output of any shape: the one rule the window, the page and
 // the offscreen surface share. The design is 320 points across (fixed width); an output taller
 // than the design's 2:3 shows more points down, a wider one shows the design's full height in a
-// centred column of its shape, with bands at the sides. Once the screens are laid out the visible
-// size stays; a later change of the output (a resized window) fits that same picture into it,
-// centred, as large as it goes.
+// centred column of its shape, with bands at the sides. A resized output gets the visible size of
+// its new shape (Director::outputResized) and the screens are laid out again for it.
 struct ScreenFit {
     // Points the game may draw in for an output of `frame` pixels: the design width, and the
     // output's height at that width, but never less than the design height.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/RecordingSoundEngine.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
@@ -96,9 +98,15 @@ class DemoApp : public Application {
                 SoundEngine::shared().playEffect("fx_click.wav", false, 1, 0, 1);
         });
         scene->addChild(button);
+        // A resized window: the button stays in the middle of the new visible area.
+        NotificationCenter::shared().addObserver(this, Director::kVisibleSizeChanged, [this](Ref*) {
+            const Size now = Director::shared().getVisibleSize();
+            button->setPosition(now.width / 2, now.height / 2);
+        });
         director.runWithScene(scene);
         return true;
     }
+    ~DemoApp() override { NotificationCenter::shared().removeAllObservers(this); }
     void applicationDidEnterBackground() override {
         ++backgrounds;
         Director::shared().stopAnimation();
@@ -297,8 +305,9 @@ TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
 
 namespace {
 
-// The window takes any shape: resized to a landscape 800 x 600 it shows the picture it was laid
-// out for in a centred column, with the bands beside it, and a click lands where a thing is drawn.
+// The window takes any shape: resized to a landscape 800 x 600 it shows the game's 2:3 visible
+// area in a centred column, with the bands beside it, and a click lands where a thing is drawn
+// once the game has laid itself out again.
 TEST_F(SdlPlatformTest, AResizedWindowShowsTheGameCentredAndClicksLandWhereItIsDrawn) {
     if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
     DemoApp app(dir.path());
@@ -349,11 +358,13 @@ TEST_F(SdlPlatformTest, AResizedWindowShowsTheGameCentredAndClicksLandWhereItIsD
     ASSERT_EQ(picture.width, 800);
     ASSERT_EQ(picture.height, 600);
     auto at = [&](int x, int y) {
-        const uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * picture.channels];
+        const uint8_t* p =
+            &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * picture.channels];
         return Color4B(p[0], p[1], p[2], 255);
     };
-    // 405 x 720 laid out 320 x 568.9 points; in 600 pixels of height that is 337 pixels across.
-    const int column = static_cast<int>(320.0f * 600.0f / (320.0f * 720.0f / 405.0f));
+    // 800 x 600 is wider than 2:3: 320 x 480 points in 600 pixels of height, 400 pixels across.
+    EXPECT_EQ(Director::shared().getVisibleSize(), Size(320.0f, 480.0f));
+    const int column = 400;
     const int left = (800 - column) / 2;
     EXPECT_EQ(at(5, 300), Color4B(0, 0, 255, 255));
     EXPECT_EQ(at(795, 300), Color4B(0, 0, 255, 255));
@@ -416,8 +427,10 @@ TEST_F(SdlPlatformTest, FElevenAndAltEnterSwitchFullScreenAndTheGameFillsTheScre
     ASSERT_GT(mode.w, 0);
     EXPECT_EQ(fullW, mode.w);
     EXPECT_EQ(fullH, mode.h);
-    // The screen's height over the picture's (405 x 720 laid out as 320 x 568.9 points).
-    EXPECT_NEAR(fullScale, std::min(mode.w / 320.0f, mode.h / (320.0f * 720.0f / 405.0f)), 1e-3);
+    // The screen's own shape: 320 points across where it is 2:3 or taller, else its height over 480.
+    const float fullVisibleHeight =
+        std::max(480.0f, 320.0f * static_cast<float>(mode.h) / static_cast<float>(mode.w));
+    EXPECT_NEAR(fullScale, std::min(mode.w / 320.0f, mode.h / fullVisibleHeight), 1e-3);
     // Back in a window (its old size is the window manager's to give back).
     EXPECT_EQ(backFlags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP), 0u);
 }

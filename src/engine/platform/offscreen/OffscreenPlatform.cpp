@@ -50,6 +50,33 @@ OffscreenPlatform::~OffscreenPlatform() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
+bool OffscreenPlatform::resize(int width, int height) {
+    if (!target_ || width <= 0 || height <= 0) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+        ENGINE_LOG(kTag, "cannot make a %dx%d offscreen renderer: %s", width, height, SDL_GetError());
+        if (surface) SDL_FreeSurface(surface);
+        return false;
+    }
+    // Captures asked of the old target finish first: their callbacks belong to it.
+    waitForCaptures();
+    Director& director = Director::shared();
+    auto target = std::make_unique<SdlRenderTarget>(renderer, SdlRenderTarget::Mode::ON_DEMAND);
+    director.setRenderTarget(target.get());
+    target_ = std::move(target);
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+    surface_ = surface;
+    renderer_ = renderer;
+    width_ = width;
+    height_ = height;
+    if (View* view = director.getView())
+        view->setFrameSize(Size(static_cast<float>(width), static_cast<float>(height)));
+    director.outputResized();
+    return true;
+}
+
 bool OffscreenPlatform::launch(Application& app) {
     app.initContextAttributes();
     return app.applicationDidFinishLaunching();

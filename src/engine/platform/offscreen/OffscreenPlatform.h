@@ -38,6 +38,12 @@ class OffscreenPlatform {
     // The application's start: context attributes, then the launch hook. Its result.
     bool launch(Application& app);
 
+    // The output becomes width x height pixels, as a resized window does: a new surface and
+    // renderer (textures upload again on first use), the view's frame, then the director's
+    // resize. Captures being encoded finish first; call it between frames. False (and nothing
+    // changed) when the new surface cannot be made.
+    bool resize(int width, int height);
+
     // Draws the running scene now, outside the frame loop (pixel tests).
     void renderNow();
     // A pixel of the last drawn picture, (0, 0) at the top-left; opaque.

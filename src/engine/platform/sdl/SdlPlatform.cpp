@@ -61,7 +61,6 @@ void sayWhenTheDisplayIsLost() {
 void sayWhenTheDisplayIsLost() {}
 #endif
 
-
 // Window events after which what the window shows can no longer be trusted.
 bool repaintsAfter(Uint8 windowEvent) {
     switch (windowEvent) {
@@ -301,10 +300,11 @@ void SdlPlatform::outputResized() {
     int pw = 0, ph = 0;
     if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) return;
     Director& director = Director::shared();
-    // The view keeps the output's size; the game's visible area stays as it was laid out, and the
-    // director fits that picture into the new output.
+    // The view keeps the output's size; the visible area follows the new shape and the screens lay
+    // themselves out again for it.
     if (View* view = director.getView())
         view->setFrameSize(Size(static_cast<float>(pw), static_cast<float>(ph)));
+    director.outputResized();
     ENGINE_LOG(kTag, "output %dx%d pixels", pw, ph);
 }
 
