@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,10 +130,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "numora-scores: cannot listen on %s\n", listen.c_str());
         return 1;
     }
+    // A stop asked for before the server's loop has started would be lost (the library only stops
+    // a running loop), so the stopper asks again until the loop has ended.
+    std::atomic<bool> finished{false};
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        service.stop();
+        while (!finished) {
+            service.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::printf("numora-scores: ready on http://%s:%d (numora %s)\n", shownHost.c_str(), service.port(),
@@ -139,6 +147,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const bool served = service.run();
     // run() also returns when the listening socket fails: wake the stopper so it can be joined.
+    finished = true;
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     std::fprintf(stderr, "numora-scores: stopped\n");

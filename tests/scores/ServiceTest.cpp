@@ -61,8 +61,7 @@ TEST_F(ServiceTest, HealthAnswers) {
 
 TEST_F(ServiceTest, BotGameAcceptedWithTheScoreTheProgramShowedThenRefusedTheSecondTime) {
     Player p = Player::create(*client_, "Bot One");
-    auto [game, seed] = p.startGame(*client_);
-    PlayedGame played = playRankedGame(seed, {kWholeGame});
+    auto [game, seed, played] = playRankedGameAcross(p, *client_, {kWholeGame});
     ASSERT_GE(played.score, 0) << "the bot's game did not end";
     const std::string body = submissionBody(played.parts, played.score, played.highest);
     auto res = p.submit(*client_, game, body);
@@ -192,8 +191,7 @@ TEST_F(ServiceTest, BoardsReadBackInOrderWithTheirRanks) {
     std::vector<int64_t> games;
     for (const char* name : {"Ranker A", "Ranker B", "Ranker C"}) {
         Player p = Player::create(*client_, name);
-        auto [game, seed] = p.startGame(*client_);
-        PlayedGame played = playRankedGame(seed, {kWholeGame});
+        auto [game, seed, played] = playRankedGameAcross(p, *client_, {kWholeGame});
         auto res = p.submit(*client_, game, submissionBody(played.parts, played.score, played.highest));
         ASSERT_TRUE(res && res->status == 201) << (res ? res->body : "no answer");
         games.push_back(game);
