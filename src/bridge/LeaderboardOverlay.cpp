@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/scene/Director.h"
@@ -68,24 +69,14 @@ bool LeaderboardOverlay::initWithTable(const LeaderboardTable& table, std::funct
     if (!Scene::init()) return false;
     table_ = table;
     closed_ = std::move(closed);
-    const engine::Size visible = getContentSize();
-    const Vec2 centre(visible.width * 0.5f, visible.height * 0.5f);
-
     // A shade over all of the game, the bands beside it included, whatever the window's shape.
-    engine::Sprite* shade = engine::Sprite::create("whiteDot.png");
-    shade->setColor(Color3B(0, 0, 0));
-    shade->setOpacity(kShadeOpacity);
-    // (Twenty times the visible area each way covers any window; far larger sizes lose the
-    // quad's precision in the software renderer.)
-    shade->setScale(visible.width * 5.0f * 20.0f, visible.height * 5.0f * 20.0f);
-    shade->setPosition(centre);
-    addChild(shade);
-
+    shade_ = engine::Sprite::create("whiteDot.png");
+    shade_->setColor(Color3B(0, 0, 0));
+    shade_->setOpacity(kShadeOpacity);
+    addChild(shade_);
     panel_ = engine::Sprite::create(kPanel);
-    panel_->setPosition(centre);
     addChild(panel_);
-    const float left = centre.x - kPanelW * 0.5f, top = centre.y + kPanelH * 0.5f;
-    panelBox_ = engine::Rect(left, top - kPanelH, kPanelW, kPanelH);
+    placeFrame();
     build();
 
     // Every touch is the overlay's: on the panel it does nothing, outside it closes.
@@ -98,10 +89,29 @@ bool LeaderboardOverlay::initWithTable(const LeaderboardTable& table, std::funct
     keys->onKeyReleased = [this](engine::KeyCode key) { keyReleased(key); };
     keys->onTextInput = [this](const std::string& text) { typed(text); };
     engine::EventDispatcher::shared().addEventListenerWithSceneGraphPriority(keys, this);
+    // A resized window: the director has given the overlay its new size; the panel follows.
+    engine::NotificationCenter::shared().addObserver(this, engine::Director::kVisibleSizeChanged,
+                                                     [this](engine::Ref*) {
+                                                         placeFrame();
+                                                         setTable(table_);
+                                                     });
     return true;
 }
 
+void LeaderboardOverlay::placeFrame() {
+    const engine::Size visible = getContentSize();
+    const Vec2 centre(visible.width * 0.5f, visible.height * 0.5f);
+    // (Twenty times the visible area each way covers any window; far larger sizes lose the
+    // quad's precision in the software renderer.)
+    shade_->setScale(visible.width * 5.0f * 20.0f, visible.height * 5.0f * 20.0f);
+    shade_->setPosition(centre);
+    panel_->setPosition(centre);
+    const float left = centre.x - kPanelW * 0.5f, top = centre.y + kPanelH * 0.5f;
+    panelBox_ = engine::Rect(left, top - kPanelH, kPanelW, kPanelH);
+}
+
 LeaderboardOverlay::~LeaderboardOverlay() {
+    engine::NotificationCenter::shared().removeAllObservers(this);
     if (editing_) engine::EventDispatcher::shared().setTextInputActive(false);
 }
 

@@ -63,6 +63,8 @@ class LeaderboardOverlay : public engine::Scene {
     bool initWithTable(const LeaderboardTable& table, std::function<void()> closed);
     void update(float dt) override;
     void build();
+    // The shade and the panel, centred on the overlay's size (again after a resize).
+    void placeFrame();
     void clearContent();
     void buildNameField();
     void startEditing();
@@ -78,6 +80,7 @@ class LeaderboardOverlay : public engine::Scene {
     std::function<void()> closed_;
     bool closing_ = false;
     engine::Sprite* panel_ = nullptr;  // children, owned by the tree
+    engine::Sprite* shade_ = nullptr;
     engine::ui::Button* closeButton_ = nullptr;
     engine::Rect panelBox_;
     bool pressedOutside_ = false;

@@ -7,6 +7,7 @@
 
 #include "app/BoardInvariants.h"
 #include "board/GridNode.h"
+#include "bridge/LeaderboardOverlay.h"
 #include "board/TileNode.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/render/Image.h"
@@ -138,10 +139,11 @@ TEST(Resize, EveryScreenResizedDrawsAsAFreshStartAtTheNewShape) {
 
 // A screen of the host's over the game (the desktop's leaderboard) stops the game's frames; a
 // resize meanwhile shows the game beneath laid out for the new shape.
-Image underAnOverlay(const Shape& shape, bool resized) {
+Image underAnOverlay(const Shape& shape, bool resized,
+                     const std::function<engine::Scene*()>& overlay = [] { return engine::Scene::create(); }) {
     AppHarness h(1, resized ? shape.fromW : shape.toW, resized ? shape.fromH : shape.toH);
     start(h, Screen::GAME);
-    Director::shared().showOverlay(engine::Scene::create());
+    Director::shared().showOverlay(overlay());
     h.step(2);
     if (resized) {
         EXPECT_TRUE(h.platform().resize(shape.toW, shape.toH));
@@ -157,6 +159,19 @@ TEST(Resize, TheGameUnderAnOverlayIsShownLaidOutForTheNewShape) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
         EXPECT_EQ(largestDifference(underAnOverlay(shape, true), underAnOverlay(shape, false)), 0);
+    }
+}
+
+// The leaderboard's own panel follows the new shape too: centred, its rows and buttons with it.
+TEST(Resize, TheLeaderboardShowsItsPanelLaidOutForTheNewShape) {
+    numora::LeaderboardTable table;
+    table.title = "Best scores";
+    table.rows = {{1, "4096", "2026-12-25", true, ""}, {2, "1024", "", false, ""}};
+    table.note = "Your games on this computer";
+    auto board = [&]() -> engine::Scene* { return numora::LeaderboardOverlay::createWithTable(table, [] {}); };
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        EXPECT_EQ(largestDifference(underAnOverlay(shape, true, board), underAnOverlay(shape, false, board)), 0);
     }
 }
 
