@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "scores/SeedChain.h"
+#include "scores/client/ClientFiles.h"
 #include "scores/client/OutboxFolder.h"
 
 namespace numora::scores {
@@ -22,35 +23,6 @@ namespace {
 
 constexpr const char* kTag = "scores";
 constexpr double kLongestBackoffMs = 5 * 60 * 1000;
-
-std::string readWhole(const std::string& path) {
-    std::string bytes;
-    engine::FileUtils::shared().readFile(path, bytes);
-    return bytes;
-}
-
-bool parse(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder b;
-    b["stackLimit"] = 16;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    // The server's answers are outside data: past the stack limit the reader throws.
-    try {
-        return r->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::string compact(const Json::Value& v) {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
-bool writeFile(const std::string& path, const std::string& text) {
-    return engine::FileUtils::shared().writeStringAtomically(text, path);
-}
 
 // A seed as the server writes it, a decimal string; false for anything else.
 bool parseSeed(const Json::Value& v, uint64_t& out) {
@@ -87,7 +59,8 @@ void PageRankedPlay::begin() {
     engine::FileUtils::shared().createDirectory(folder());
     // A token kept from an earlier start lets the outbox send whatever the server says to health.
     Json::Value player;
-    if (parse(readWhole(folder() + "player.json"), player) && player["token"].isString())
+    if (clientfiles::parseObject(clientfiles::read(folder() + "player.json"), player) &&
+        player["token"].isString())
         token_ = player["token"].asString();
     stage_ = Stage::Health;
     const unsigned asking = ++asking_;
@@ -112,20 +85,21 @@ void PageRankedPlay::askForPlayer() {
     std::random_device rd;
     const std::string name = "Player " + std::to_string(1000 + rd() % 9000);
     const unsigned asking = asking_;
-    transport_.send(
-        "POST", "/api/v1/players", "", "{\"name\":\"" + name + "\"}", [this, asking](const ScoresAnswer& a) {
-            if (asking != asking_ || stage_ != Stage::Player) return;
-            Json::Value root;
-            if (!a.reached || a.status != 201 || !parse(a.body, root) || !root["token"].isString()) {
-                ENGINE_LOG(kTag, "the scores server gave no player: the game is not ranked");
-                decide();
-                return;
-            }
-            token_ = root["token"].asString();
-            // The data folder is the player's private one; the token is theirs alone.
-            writeFile(folder() + "player.json", a.body);
-            chooseGame();
-        });
+    transport_.send("POST", "/api/v1/players", "", "{\"name\":\"" + name + "\"}",
+                    [this, asking](const ScoresAnswer& a) {
+                        if (asking != asking_ || stage_ != Stage::Player) return;
+                        Json::Value root;
+                        if (!a.reached || a.status != 201 || !clientfiles::parseObject(a.body, root) ||
+                            !root["token"].isString()) {
+                            ENGINE_LOG(kTag, "the scores server gave no player: the game is not ranked");
+                            decide();
+                            return;
+                        }
+                        token_ = root["token"].asString();
+                        // The data folder is the player's private one; the token is theirs alone.
+                        clientfiles::write(folder() + "player.json", a.body);
+                        chooseGame();
+                    });
 }
 
 void PageRankedPlay::chooseGame() {
@@ -133,9 +107,9 @@ void PageRankedPlay::chooseGame() {
     nextTryMs_ = 0;  // the games that wait go now
     const bool savedGame = engine::FileUtils::shared().isFileExist(dataDir_ + "savedata.json");
     Json::Value state;
-    const bool inProgress = parse(readWhole(folder() + "ranked.json"), state) && state["game"].isInt64() &&
-                            parseSeed(state["seed"], dealt_) && state["parts"].isInt() &&
-                            state["parts"].asInt() >= 0;
+    const bool inProgress = clientfiles::parseObject(clientfiles::read(folder() + "ranked.json"), state) &&
+                            state["game"].isInt64() && parseSeed(state["seed"], dealt_) &&
+                            state["parts"].isInt() && state["parts"].asInt() >= 0;
     if (savedGame) {
         // A game begun offline stays unranked; a ranked one plays on with its next part's seed.
         if (inProgress) {
@@ -153,8 +127,8 @@ void PageRankedPlay::chooseGame() {
         if (asking != asking_ || stage_ != Stage::Game) return;
         Json::Value root;
         uint64_t dealt = 0;
-        if (!a.reached || a.status != 201 || !parse(a.body, root) || !root["game"].isInt64() ||
-            !parseSeed(root["seed"], dealt)) {
+        if (!a.reached || a.status != 201 || !clientfiles::parseObject(a.body, root) ||
+            !root["game"].isInt64() || !parseSeed(root["seed"], dealt)) {
             ENGINE_LOG(kTag, "the scores server dealt no game: the game is not ranked");
             decide();
             return;
@@ -167,7 +141,7 @@ void PageRankedPlay::chooseGame() {
         s["game"] = Json::Int64(game_);
         s["seed"] = std::to_string(dealt_);
         s["parts"] = 0;
-        writeFile(folder() + "ranked.json", compact(s));
+        clientfiles::write(folder() + "ranked.json", clientfiles::compact(s));
         decide();
     });
 }
@@ -209,13 +183,13 @@ void PageRankedPlay::writePart(uint64_t frame) {
     rec.seed = seed_;
     rec.events = run_.events;
     rec.endFrame = frame;
-    writeFile(partFile(part_), rec.write());
+    clientfiles::write(partFile(part_), rec.write());
     // This part ends here if the page goes: the next start plays the next one.
     Json::Value s(Json::objectValue);
     s["game"] = Json::Int64(game_);
     s["seed"] = std::to_string(dealt_);
     s["parts"] = part_;
-    writeFile(folder() + "ranked.json", compact(s));
+    clientfiles::write(folder() + "ranked.json", clientfiles::compact(s));
 }
 
 void PageRankedPlay::keepPart(uint64_t frame) {
@@ -228,7 +202,7 @@ void PageRankedPlay::submit(uint64_t frame) {
     rec.seed = seed_;
     rec.events = std::move(run_.events);
     rec.endFrame = frame;
-    writeFile(partFile(part_), rec.write());
+    clientfiles::write(partFile(part_), rec.write());
     Json::Value body(Json::objectValue);
     body["score"] = Json::Int64(score_);
     body["highest"] = Json::Int64(highest_);
@@ -236,13 +210,14 @@ void PageRankedPlay::submit(uint64_t frame) {
     for (int p = 1; p <= part_; ++p) {
         Json::Value part(Json::objectValue);
         part["number"] = p;
-        part["recording"] = readWhole(partFile(p));
+        part["recording"] = clientfiles::read(partFile(p));
         parts.append(part);
     }
     body["parts"] = parts;
     engine::FileUtils::shared().createDirectory(outboxFolder());
     // Until it is in the outbox, the parts stay: nothing is lost.
-    if (!writeFile(outboxFolder() + std::to_string(game_) + ".json", compact(body))) return;
+    if (!clientfiles::write(outboxFolder() + std::to_string(game_) + ".json", clientfiles::compact(body)))
+        return;
     forgetGame();
     nextTryMs_ = 0;
     backoffMs_ = 1000;
@@ -284,7 +259,7 @@ void PageRankedPlay::sendWaiting(double nowMs) {
     const std::string file = games.front().first;
     const int64_t game = games.front().second;
     sending_ = true;
-    transport_.send("POST", outbox::submissionPath(game), token_, readWhole(file),
+    transport_.send("POST", outbox::submissionPath(game), token_, clientfiles::read(file),
                     [this, file, game](const ScoresAnswer& a) {
                         sending_ = false;
                         const bool done = outbox::settle(outboxFolder(), file, game, a);

@@ -5,13 +5,12 @@
 #include <json/writer.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "scores/SeedChain.h"
+#include "scores/client/ClientFiles.h"
 #include "scores/client/HttplibTransport.h"
 #include "scores/client/ScoresOutbox.h"
 
@@ -22,34 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTag = "scores";
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool parse(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder b;
-    b["stackLimit"] = 16;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    // The server's answers are outside data: past the stack limit the reader throws.
-    try {
-        return r->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::string compact(const Json::Value& v) {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
-bool writeFile(const std::string& path, const std::string& text) {
-    return engine::FileUtils::shared().writeStringAtomically(text, path);
-}
 
 }  // namespace
 
@@ -76,7 +47,7 @@ void RankedPlay::setHeader(const std::string& program, int width, int height,
 bool RankedPlay::loadPlayer() {
     const std::string path = folder() + "player.json";
     Json::Value root;
-    if (parse(readWhole(path), root) && root["token"].isString()) {
+    if (clientfiles::parseObject(clientfiles::read(path), root) && root["token"].isString()) {
         token_ = root["token"].asString();
         return true;
     }
@@ -84,11 +55,12 @@ bool RankedPlay::loadPlayer() {
     std::random_device rd;
     const std::string name = "Player " + std::to_string(1000 + rd() % 9000);
     const ScoresAnswer res = transport.call("POST", "/api/v1/players", "", "{\"name\":\"" + name + "\"}");
-    if (!res.reached || res.status != 201 || !parse(res.body, root) || !root["token"].isString())
+    if (!res.reached || res.status != 201 || !clientfiles::parseObject(res.body, root) ||
+        !root["token"].isString())
         return false;
     token_ = root["token"].asString();
     // The data folder is the player's private one; the token is theirs alone.
-    return writeFile(path, res.body);
+    return clientfiles::write(path, res.body);
 }
 
 std::optional<uint64_t> RankedPlay::begin(uint64_t localSeed) {
@@ -107,8 +79,8 @@ std::optional<uint64_t> RankedPlay::begin(uint64_t localSeed) {
 
     const bool savedGame = engine::FileUtils::shared().isFileExist(dataDir_ + "savedata.json");
     Json::Value state;
-    const bool inProgress = parse(readWhole(folder() + "ranked.json"), state) && state["game"].isInt64() &&
-                            state["seed"].isString() && state["parts"].isInt();
+    const bool inProgress = clientfiles::parseObject(clientfiles::read(folder() + "ranked.json"), state) &&
+                            state["game"].isInt64() && state["seed"].isString() && state["parts"].isInt();
     if (savedGame) {
         if (!inProgress) return std::nullopt;  // a game begun offline stays unranked
         game_ = state["game"].asInt64();
@@ -122,8 +94,8 @@ std::optional<uint64_t> RankedPlay::begin(uint64_t localSeed) {
     HttplibTransport transport(url_, headless_ ? 10 : 1, headless_ ? 10 : 2);
     const ScoresAnswer res = transport.call("POST", "/api/v1/games", token_, "{}");
     Json::Value root;
-    if (!res.reached || res.status != 201 || !parse(res.body, root) || !root["game"].isInt64() ||
-        !root["seed"].isString()) {
+    if (!res.reached || res.status != 201 || !clientfiles::parseObject(res.body, root) ||
+        !root["game"].isInt64() || !root["seed"].isString()) {
         ENGINE_LOG(kTag, "the scores server dealt no game: this game is not ranked");
         return std::nullopt;
     }
@@ -135,7 +107,7 @@ std::optional<uint64_t> RankedPlay::begin(uint64_t localSeed) {
     s["game"] = Json::Int64(game_);
     s["seed"] = std::to_string(dealt_);
     s["parts"] = 0;
-    writeFile(folder() + "ranked.json", compact(s));
+    clientfiles::write(folder() + "ranked.json", clientfiles::compact(s));
     return seed_;
 }
 
@@ -164,7 +136,7 @@ void RankedPlay::afterFrame(const InputRecording& soFar, uint64_t frame) {
     finished_ = true;
     InputRecording rec = soFar;
     rec.endFrame = frame;
-    writeFile(partFile(part_), recordingText(std::move(rec)));
+    clientfiles::write(partFile(part_), recordingText(std::move(rec)));
     Json::Value body(Json::objectValue);
     body["score"] = Json::Int64(score_);
     body["highest"] = Json::Int64(highest_);
@@ -172,23 +144,23 @@ void RankedPlay::afterFrame(const InputRecording& soFar, uint64_t frame) {
     for (int p = 1; p <= part_; ++p) {
         Json::Value part(Json::objectValue);
         part["number"] = p;
-        part["recording"] = readWhole(partFile(p));
+        part["recording"] = clientfiles::read(partFile(p));
         parts.append(part);
     }
     body["parts"] = parts;
-    if (!outbox_->add(game_, compact(body))) return;  // the parts stay; nothing is lost
+    if (!outbox_->add(game_, clientfiles::compact(body))) return;  // the parts stay; nothing is lost
     forgetGame();
     if (headless_) outbox_->sendAll();
 }
 
 void RankedPlay::end(const InputRecording& whole) {
     if (!ranked()) return;
-    writeFile(partFile(part_), recordingText(whole));
+    clientfiles::write(partFile(part_), recordingText(whole));
     Json::Value s(Json::objectValue);
     s["game"] = Json::Int64(game_);
     s["seed"] = std::to_string(dealt_);
     s["parts"] = part_;
-    writeFile(folder() + "ranked.json", compact(s));
+    clientfiles::write(folder() + "ranked.json", clientfiles::compact(s));
 }
 
 void RankedPlay::forgetGame() {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/storage/FileUtils.h"
+#include "scores/client/ClientFiles.h"
 #include "scores/client/HttplibTransport.h"
 #include "scores/client/OutboxFolder.h"
 
@@ -52,8 +51,7 @@ int ScoresOutbox::sendAll() { return sendAll(*shared_); }
 ScoresOutbox::Outcome ScoresOutbox::sendOne(const Shared& s, const std::string& file, int64_t game) {
     // The server replays the game before it answers: a long read.
     HttplibTransport transport(s.baseUrl, 5, 60, 10);
-    std::ifstream in(file, std::ios::binary);
-    const std::string body((std::istreambuf_iterator<char>(in)), {});
+    const std::string body = clientfiles::read(file);
     const ScoresAnswer answer = transport.call("POST", outbox::submissionPath(game), s.token, body);
     return outbox::settle(s.folder, file, game, answer) ? Outcome::Done : Outcome::Later;
 }

@@ -5,8 +5,6 @@
 #include <json/value.h>
 #include <json/writer.h>
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,6 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "scores/NameCheck.h"
+#include "scores/client/ClientFiles.h"
 
 namespace numora::scores {
 
@@ -22,24 +21,6 @@ namespace {
 
 constexpr const char* kTag = "scores";
 constexpr int kShown = 10;
-
-bool parse(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder b;
-    b["stackLimit"] = 16;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    // The server's answers are outside data: past the stack limit the reader throws.
-    try {
-        return r->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::unique_ptr<httplib::Client> clientFor(const std::string& url, bool headless) {
     auto client = std::make_unique<httplib::Client>(url);
@@ -72,11 +53,13 @@ struct WorldLeaderboard::Fetched {
         bool reached = false;
         auto res = client->Get(
             ("/api/v1/leaderboards/" + std::to_string(which) + "?limit=" + std::to_string(kShown)).c_str());
-        if (res && res->status == 200 && parse(res->body, board) && board["entries"].isArray()) {
+        if (res && res->status == 200 && clientfiles::parseObject(res->body, board) &&
+            board["entries"].isArray()) {
             reached = true;
             if (!token.empty()) {
                 auto own = client->Get("/api/v1/players/me/entries", {{"Authorization", "Bearer " + token}});
-                if (!own || own->status != 200 || !parse(own->body, mine)) mine = Json::Value();
+                if (!own || own->status != 200 || !clientfiles::parseObject(own->body, mine))
+                    mine = Json::Value();
             }
         }
         std::lock_guard<std::mutex> lock(mutex);
@@ -106,11 +89,12 @@ struct WorldLeaderboard::Renamed {
         Json::Value answer;
         if (!res) {
             why = kUnreachable;
-        } else if (res->status == 200 && parse(res->body, answer) && answer["name"].isString()) {
+        } else if (res->status == 200 && clientfiles::parseObject(res->body, answer) &&
+                   answer["name"].isString()) {
             why.clear();
         } else if (res->status == 429) {
             why = "Too many tries: wait a minute";
-        } else if (parse(res->body, answer) && answer["reason"].isString()) {
+        } else if (clientfiles::parseObject(res->body, answer) && answer["reason"].isString()) {
             // The server decides what a name may be; its reason is said as it gives it.
             why = capitalised(answer["reason"].asString());
         } else {
@@ -139,7 +123,9 @@ void WorldLeaderboard::loadPlayer() const {
     Json::Value root;
     // The token RankedPlay asked for at the first start with a server; without it there is no
     // own place and no name to change, only the board.
-    if (!parse(readWhole(dataDir_ + "scores/player.json"), root) || !root["token"].isString()) return;
+    if (!clientfiles::parseObject(clientfiles::read(dataDir_ + "scores/player.json"), root) ||
+        !root["token"].isString())
+        return;
     loaded_ = true;
     token_ = root["token"].asString();
     name_ = root["name"].isString() ? root["name"].asString() : std::string();
@@ -154,7 +140,7 @@ void WorldLeaderboard::keepName(const std::string& name) {
     if (name.empty() || name == name_) return;
     name_ = name;
     Json::Value root;
-    if (!parse(readWhole(dataDir_ + "scores/player.json"), root)) return;
+    if (!clientfiles::parseObject(clientfiles::read(dataDir_ + "scores/player.json"), root)) return;
     root["name"] = name;
     Json::StreamWriterBuilder w;
     w["indentation"] = "";
