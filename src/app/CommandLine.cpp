@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/TerminalText.h"
+
 namespace numora {
 
 namespace {
@@ -93,7 +95,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--scores-url") {
             if (!value(o.scoresUrl)) break;
             if (o.scoresUrl.rfind("http://", 0) != 0 && o.scoresUrl.rfind("https://", 0) != 0) {
-                result.error = "--scores-url wants an http:// or https:// address, got '" + o.scoresUrl + "'";
+                result.error = "--scores-url wants an http:// or https:// address, got " + quotedForTerminal(o.scoresUrl);
                 break;
             }
         } else if (arg == "--window") {

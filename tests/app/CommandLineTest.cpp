@@ -37,6 +37,7 @@ TEST(CommandLine, BadInputIsNamedInTheError) {
         std::string errorContains;
     };
     const Case cases[] = {
+        {{"--scores-url", "\x1b]0;x\x07"}, "got \"\\x1b]0;x\\x07\""},
         {{"--window", "big"}, "WIDTHxHEIGHT"},
         {{"--window", "10x10"}, "WIDTHxHEIGHT"},
         {{"--window", "63x64"}, "WIDTHxHEIGHT"},
