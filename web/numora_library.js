@@ -1,4 +1,4 @@
-// The page's side of src/app/WebMain.cpp: the JavaScript the game calls (linked with --js-library).
+// The page's side of web/WebMain.cpp: the JavaScript the game calls (linked with --js-library).
 mergeInto(LibraryManager.library, {
   // A line for the browser's console.
   numora_js_console: function (line) {

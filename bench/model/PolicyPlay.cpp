@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MovePolicy.h"
+#include "bot/MovePolicy.h"
 #include "engine/base/Random.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/TerminalText.h"
+#include "drive/TerminalText.h"
 
 namespace numora {
 

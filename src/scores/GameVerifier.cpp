@@ -5,7 +5,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
-#include "app/InputRecording.h"
+#include "drive/InputRecording.h"
 #include "scores/PartReplayer.h"
 #include "scores/SeedChain.h"
 

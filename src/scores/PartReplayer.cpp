@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/HeadlessSession.h"
-#include "app/InputFeed.h"
-#include "app/RunRecorder.h"
+#include "drive/HeadlessSession.h"
+#include "drive/InputFeed.h"
+#include "drive/RunRecorder.h"
 #include "engine/base/Random.h"
 #include "engine/storage/FileUtils.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/InputRecording.h"
+#include "drive/InputRecording.h"
 
 namespace numora::scores {
 

@@ -17,14 +17,15 @@ endfunction()
 file(GLOB_RECURSE engine_files "${SRC}/engine/*.h" "${SRC}/engine/*.cpp")
 check_files("${engine_files}" "(app|screens|board|bridge|model|persist)/")
 
-# 2. Platform headers (SDL's own, and ours under engine/platform/) only in src/engine/platform/
-#    and in src/app/, which picks the backend.
+# 2. Platform headers (SDL's own, and ours under engine/platform/) only in src/engine/platform/,
+#    in src/app/, which picks the backend, and in src/drive/, whose offscreen session runs one.
 file(GLOB_RECURSE all_files "${SRC}/*.h" "${SRC}/*.cpp")
 set(outside_platform "")
 foreach(f IN LISTS all_files)
   string(FIND "${f}" "${SRC}/engine/platform/" in_platform)
   string(FIND "${f}" "${SRC}/app/" in_app)
-  if(NOT in_platform EQUAL 0 AND NOT in_app EQUAL 0)
+  string(FIND "${f}" "${SRC}/drive/" in_drive)
+  if(NOT in_platform EQUAL 0 AND NOT in_app EQUAL 0 AND NOT in_drive EQUAL 0)
     list(APPEND outside_platform "${f}")
   endif()
 endforeach()

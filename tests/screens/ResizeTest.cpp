@@ -5,10 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "app/BoardInvariants.h"
 #include "board/GridNode.h"
-#include "bridge/LeaderboardOverlay.h"
 #include "board/TileNode.h"
+#include "bridge/LeaderboardOverlay.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Director.h"
@@ -21,6 +20,7 @@
 #include "screens/MenuNode.h"
 #include "screens/PauseNode.h"
 #include "screens/TutorialNode.h"
+#include "soak/BoardInvariants.h"
 #include "support/AppHarness.h"
 
 namespace {

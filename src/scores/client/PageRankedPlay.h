@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/InputRecording.h"
+#include "drive/InputRecording.h"
 #include "scores/client/ScoresTransport.h"
 
 namespace numora::scores {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/InputRecording.h"
+#include "drive/InputRecording.h"
 
 namespace numora::scores {
 
