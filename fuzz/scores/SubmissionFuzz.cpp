@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "scores/ScoresJson.h"
 #include "scores/SubmissionRequest.h"
 #include "scores/VerifyJob.h"
 
@@ -29,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     numora::scores::Verdict verdict;
     numora::scores::verdictFromLine(body, verdict);
     uint64_t seed;
-    numora::scores::parseSeed(body, seed);
+    numora::scores::scoresjson::parseSeed(body, seed);
     return 0;
 }

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+
+#include "scores/BoardSql.h"
 
 namespace numora::scores {
 
@@ -12,7 +15,7 @@ namespace {
 
 // Numbered migrations, applied in order at start, each once, under a lock so that several
 // processes starting together apply each one once.
-const char* const kMigrations[] = {
+const std::string kMigrations[] = {
     // 1: players, ranked games, accepted entries and their records.
     "CREATE TABLE players (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, token_hash TEXT NOT NULL "
     "UNIQUE,"
@@ -32,25 +35,20 @@ const char* const kMigrations[] = {
     // 3: counts of entries by block of 64 values, by value, and by value and block of 4096 game
     // numbers, kept with every accepted game: a rank is then a sum over a few hundred counts, not
     // a count over millions.
-    "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
-    " PRIMARY KEY (board, value) INCLUDE (n));"
-    "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
-    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket) INCLUDE (n));"
-    "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
-    "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
-    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id "
-    ">> 12;"
-    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, "
-    "game_id >> 12;"
-    "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
-    " PRIMARY KEY (board, vbucket) INCLUDE (n));"
-    "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
-    "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;",
+    std::string(
+        "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
+        " PRIMARY KEY (board, value) INCLUDE (n));"
+        "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
+        " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket) INCLUDE (n));") +
+        BoardSql::kFillValueAndBucketCounts +
+        "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
+        " PRIMARY KEY (board, vbucket) INCLUDE (n));" +
+        BoardSql::kFillCoarseCounts,
 };
 
 constexpr int64_t kMigrationLock = 0x6e756d6f7261;  // "numora"
 
-const char* column(int board) { return board == 1 ? "highest" : "score"; }
+const BoardSql kBoards('$');
 
 // A result that clears itself.
 struct Result {
@@ -101,16 +99,7 @@ struct PostgresStore::Connection {
     bool exec(const char* sql) { return Result(PQexec(db, sql)).ok(); }
 };
 
-class PostgresStore::Lease {
-  public:
-    explicit Lease(PostgresStore& store) : store_(store), c_(store.acquire()) {}
-    ~Lease() { store_.release(c_); }
-    Connection* operator->() { return c_; }
-
-  private:
-    PostgresStore& store_;
-    Connection* c_;
-};
+using Lease = ConnectionPool<PostgresStore::Connection>::Lease;
 
 PostgresStore::~PostgresStore() = default;
 
@@ -140,7 +129,7 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& url, int c
                     c->db,
                     ("SELECT 1 FROM schema_migrations WHERE version = " + std::to_string(m + 1)).c_str()));
                 if (have.ok() && have.rows() == 0) {
-                    if (!c->exec(kMigrations[m]) ||
+                    if (!c->exec(kMigrations[m].c_str()) ||
                         !c->exec(("INSERT INTO schema_migrations VALUES (" + std::to_string(m + 1) + ")")
                                      .c_str())) {
                         error = "migration " + std::to_string(m + 1) + " failed: " + PQerrorMessage(c->db);
@@ -159,36 +148,19 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const std::string& url, int c
                 return nullptr;
             }
         }
-        store->free_.push_back(c.get());
-        store->all_.push_back(std::move(c));
+        store->pool_.add(std::move(c));
     }
     return store;
 }
 
-PostgresStore::Connection* PostgresStore::acquire() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    available_.wait(lock, [this] { return !free_.empty(); });
-    Connection* c = free_.back();
-    free_.pop_back();
-    return c;
-}
-
-void PostgresStore::release(Connection* c) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(c);
-    }
-    available_.notify_one();
-}
-
 bool PostgresStore::healthy() {
-    Lease c(*this);
+    Lease c(pool_);
     return c->run("SELECT 1", {}).ok();
 }
 
 std::optional<int64_t> PostgresStore::createPlayer(const std::string& name, const std::string& tokenHash,
                                                    const std::string& at) {
-    Lease c(*this);
+    Lease c(pool_);
     Result r = c->run("INSERT INTO players (token_hash, name, created_at) VALUES ($1, $2, $3) RETURNING id",
                       {tokenHash, name, at});
     if (!r.ok() || r.rows() != 1) return std::nullopt;
@@ -196,20 +168,20 @@ std::optional<int64_t> PostgresStore::createPlayer(const std::string& name, cons
 }
 
 std::optional<Player> PostgresStore::playerByTokenHash(const std::string& tokenHash) {
-    Lease c(*this);
+    Lease c(pool_);
     Result r = c->run("SELECT id, name FROM players WHERE token_hash = $1", {tokenHash});
     if (!r.ok() || r.rows() != 1) return std::nullopt;
     return Player{r.integer(0, 0), r.text(0, 1)};
 }
 
 bool PostgresStore::renamePlayer(int64_t player, const std::string& name) {
-    Lease c(*this);
+    Lease c(pool_);
     Result r = c->run("UPDATE players SET name = $1 WHERE id = $2", {name, std::to_string(player)});
     return r.ok() && r.changed() == 1;
 }
 
 std::optional<int64_t> PostgresStore::createGame(int64_t player, uint64_t seed, const std::string& at) {
-    Lease c(*this);
+    Lease c(pool_);
     Result r = c->run(
         "INSERT INTO games (player_id, seed, state, started_at) VALUES ($1, $2, 'open', $3) RETURNING id",
         {std::to_string(player), std::to_string(seed), at});
@@ -218,14 +190,14 @@ std::optional<int64_t> PostgresStore::createGame(int64_t player, uint64_t seed, 
 }
 
 std::optional<RankedGame> PostgresStore::game(int64_t id) {
-    Lease c(*this);
+    Lease c(pool_);
     Result r = c->run("SELECT id, player_id, seed, state FROM games WHERE id = $1", {std::to_string(id)});
     if (!r.ok() || r.rows() != 1) return std::nullopt;
     return RankedGame{r.integer(0, 0), r.integer(0, 1), std::stoull(r.text(0, 2)), r.text(0, 3)};
 }
 
 bool PostgresStore::claimGame(int64_t id) {
-    Lease c(*this);
+    Lease c(pool_);
     const std::string now = std::to_string(static_cast<int64_t>(std::time(nullptr)));
     Result r = c->run(
         "UPDATE games SET state = 'verifying', claimed_at = $2 WHERE id = $1 AND (state = 'open' OR "
@@ -235,7 +207,7 @@ bool PostgresStore::claimGame(int64_t id) {
 }
 
 bool PostgresStore::releaseGame(int64_t id) {
-    Lease c(*this);
+    Lease c(pool_);
     return c
         ->run("UPDATE games SET state = 'open' WHERE id = $1 AND state = 'verifying'", {std::to_string(id)})
         .ok();
@@ -243,7 +215,7 @@ bool PostgresStore::releaseGame(int64_t id) {
 
 bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest,
                                const std::string& at, const std::string& program, const std::string& record) {
-    Lease c(*this);
+    Lease c(pool_);
     if (!c->exec("BEGIN")) return false;
     bool ok = c->run(
                    "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) VALUES "
@@ -281,13 +253,8 @@ bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_
 }
 
 std::optional<std::vector<BoardEntry>> PostgresStore::top(int board, int limit) {
-    Lease c(*this);
-    const std::string col = column(board);
-    Result r = c->run("SELECT e.game_id, p.name, e." + col +
-                          ", e.at FROM entries e JOIN players p ON p.id = "
-                          "e.player_id ORDER BY e." +
-                          col + " DESC, e.game_id LIMIT $1",
-                      {std::to_string(limit)});
+    Lease c(pool_);
+    Result r = c->run(kBoards.top(board), {std::to_string(limit)});
     if (!r.ok()) return std::nullopt;
     std::vector<BoardEntry> out;
     for (int i = 0; i < r.rows(); ++i)
@@ -296,21 +263,8 @@ std::optional<std::vector<BoardEntry>> PostgresStore::top(int board, int limit) 
 }
 
 std::optional<int64_t> PostgresStore::rankOf(int board, int64_t game) {
-    Lease c(*this);
-    const std::string col = column(board);
-    // Better blocks of values, better values of its block, equal values in earlier blocks of games,
-    // then the earlier games of its own block.
-    Result r = c->run(
-        "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = $2 AND vbucket > (e." + col +
-            " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = $2 AND value > e." + col +
-            " AND value < (((e." + col +
-            " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = $2 AND value "
-            "= e." +
-            col + " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." +
-            col +
-            " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e "
-            "WHERE e.game_id = $1",
-        {std::to_string(game), std::to_string(board)});
+    Lease c(pool_);
+    Result r = c->run(kBoards.rank(board), {std::to_string(game), std::to_string(board)});
     if (!r.ok() || r.rows() != 1) return std::nullopt;
     return r.integer(0, 0);
 }
@@ -320,52 +274,29 @@ std::optional<std::vector<BoardEntry>> PostgresStore::around(int board, int64_t 
     std::optional<int64_t> mineRank = rankOf(board, game);
     if (!mineRank) return std::nullopt;
     rank = *mineRank;
-    Lease c(*this);
-    const std::string col = column(board);
-    const std::string fields =
-        "SELECT e.game_id, p.name, e." + col + ", e.at FROM entries e JOIN players p ON p.id = e.player_id ";
-    Result self = c->run(fields + "WHERE e.game_id = $1", {std::to_string(game)});
+    Lease c(pool_);
+    Result self = c->run(kBoards.entry(board), {std::to_string(game)});
     if (!self.ok() || self.rows() != 1) return std::nullopt;
-    BoardEntry mine{rank, game, self.text(0, 1), self.integer(0, 2), self.text(0, 3)};
+    const BoardEntry mine{rank, game, self.text(0, 1), self.integer(0, 2), self.text(0, 3)};
     const std::string v = std::to_string(mine.value), g = std::to_string(game);
-    auto collect = [&](const std::string& where, const std::string& order, bool withGame, int n,
-                       std::vector<BoardEntry>& into) {
-        if (n <= 0) return true;
-        std::vector<std::string> params = {v};
-        if (withGame) params.push_back(g);
-        params.push_back(std::to_string(n));
-        Result r = c->run(fields + where + " ORDER BY " + order + " LIMIT $" + std::to_string(params.size()),
-                          params);
-        if (!r.ok()) return false;
-        for (int i = 0; i < r.rows(); ++i)
-            into.push_back({0, r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
-        return true;
-    };
-    std::vector<BoardEntry> above, below;
-    if (!collect("WHERE e." + col + " = $1 AND e.game_id < $2", "e.game_id DESC", true, radius, above) ||
-        !collect("WHERE e." + col + " > $1", "e." + col + " ASC, e.game_id DESC", false,
-                 radius - static_cast<int>(above.size()), above) ||
-        !collect("WHERE e." + col + " = $1 AND e.game_id > $2", "e.game_id ASC", true, radius, below) ||
-        !collect("WHERE e." + col + " < $1", "e." + col + " DESC, e.game_id ASC", false,
-                 radius - static_cast<int>(below.size()), below))
-        return std::nullopt;
-    std::vector<BoardEntry> out;
-    for (std::size_t i = above.size(); i-- > 0;) {
-        above[i].rank = rank - static_cast<int64_t>(i) - 1;
-        out.push_back(above[i]);
-    }
-    out.push_back(mine);
-    for (std::size_t i = 0; i < below.size(); ++i) {
-        below[i].rank = rank + static_cast<int64_t>(i) + 1;
-        out.push_back(below[i]);
-    }
-    return out;
+    return kBoards.around(
+        board, mine, radius,
+        [&](const std::string& sql, bool withGame, int n, std::vector<BoardEntry>& into) {
+            std::vector<std::string> params = {v};
+            if (withGame) params.push_back(g);
+            params.push_back(std::to_string(n));
+            Result r = c->run(sql, params);
+            if (!r.ok()) return false;
+            for (int i = 0; i < r.rows(); ++i)
+                into.push_back({0, r.integer(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3)});
+            return true;
+        });
 }
 
 std::optional<std::vector<OwnEntry>> PostgresStore::entriesOf(int64_t player, int limit) {
     std::vector<OwnEntry> out;
     {
-        Lease c(*this);
+        Lease c(pool_);
         Result r = c->run(
             "SELECT game_id, score, highest, at FROM entries WHERE player_id = $1 ORDER BY game_id DESC "
             "LIMIT $2",
@@ -374,15 +305,12 @@ std::optional<std::vector<OwnEntry>> PostgresStore::entriesOf(int64_t player, in
         for (int i = 0; i < r.rows(); ++i)
             out.push_back({r.integer(i, 0), r.integer(i, 1), r.integer(i, 2), r.text(i, 3), 0, 0});
     }
-    for (OwnEntry& e : out) {
-        e.scoreRank = rankOf(0, e.game).value_or(0);
-        e.highestRank = rankOf(1, e.game).value_or(0);
-    }
+    rankOwnEntries(out);
     return out;
 }
 
 std::optional<std::string> PostgresStore::recordOf(int64_t game) {
-    Lease c(*this);
+    Lease c(pool_);
     Result r = c->run("SELECT record FROM entries WHERE game_id = $1", {std::to_string(game)});
     if (!r.ok() || r.rows() != 1) return std::nullopt;
     return r.text(0, 0);

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "scores/ConnectionPool.h"
 #include "scores/ScoreStore.h"
 
 namespace numora::scores {
@@ -41,15 +39,9 @@ class PostgresStore : public ScoreStore {
 
   private:
     PostgresStore() = default;
-    class Lease;
-    Connection* acquire();
-    void release(Connection* c);
 
     std::string url_;
-    std::vector<std::unique_ptr<Connection>> all_;
-    std::vector<Connection*> free_;
-    std::mutex mutex_;
-    std::condition_variable available_;
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace numora::scores

@@ -15,4 +15,11 @@ std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& where, int conne
     return SqliteStore::open(where, connections, error);
 }
 
+void ScoreStore::rankOwnEntries(std::vector<OwnEntry>& entries) {
+    for (OwnEntry& e : entries) {
+        e.scoreRank = rankOf(0, e.game).value_or(0);
+        e.highestRank = rankOf(1, e.game).value_or(0);
+    }
+}
+
 }  // namespace numora::scores

@@ -80,6 +80,10 @@ class ScoreStore {
     virtual std::optional<std::vector<OwnEntry>> entriesOf(int64_t player, int limit) = 0;
     // The stored record of an accepted game (for a later re-verification).
     virtual std::optional<std::string> recordOf(int64_t game) = 0;
+
+  protected:
+    // Each entry's rank on both boards, read one by one (0 where it cannot be read).
+    void rankOwnEntries(std::vector<OwnEntry>& entries);
 };
 
 }  // namespace numora::scores

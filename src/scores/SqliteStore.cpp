@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
+
+#include "scores/BoardSql.h"
 
 namespace numora::scores {
 
 namespace {
 
 // Numbered migrations, applied in order at start, each once (PRAGMA user_version holds the last).
-const char* const kMigrations[] = {
+const std::string kMigrations[] = {
     // 1: players, ranked games, accepted entries and their records.
     "CREATE TABLE players (id INTEGER PRIMARY KEY, token_hash TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
     " created_at TEXT NOT NULL);"
@@ -29,23 +32,18 @@ const char* const kMigrations[] = {
     // numbers, kept with every accepted game: a rank is then a sum over a few hundred counts, not
     // a count over millions.
     // (Without rowid: the count is read from the key's own b-tree, one look-up fewer a row.)
-    "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
-    " PRIMARY KEY (board, value)) WITHOUT ROWID;"
-    "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
-    " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket)) WITHOUT ROWID;"
-    "INSERT INTO value_counts SELECT 0, score, COUNT(*) FROM entries GROUP BY score;"
-    "INSERT INTO value_counts SELECT 1, highest, COUNT(*) FROM entries GROUP BY highest;"
-    "INSERT INTO bucket_counts SELECT 0, score, game_id >> 12, COUNT(*) FROM entries GROUP BY score, game_id "
-    ">> 12;"
-    "INSERT INTO bucket_counts SELECT 1, highest, game_id >> 12, COUNT(*) FROM entries GROUP BY highest, "
-    "game_id >> 12;"
-    "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
-    " PRIMARY KEY (board, vbucket)) WITHOUT ROWID;"
-    "INSERT INTO coarse_counts SELECT 0, score >> 6, COUNT(*) FROM entries GROUP BY score >> 6;"
-    "INSERT INTO coarse_counts SELECT 1, highest >> 6, COUNT(*) FROM entries GROUP BY highest >> 6;",
+    std::string(
+        "CREATE TABLE value_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, n BIGINT NOT NULL,"
+        " PRIMARY KEY (board, value)) WITHOUT ROWID;"
+        "CREATE TABLE bucket_counts (board INTEGER NOT NULL, value BIGINT NOT NULL, bucket BIGINT NOT NULL,"
+        " n BIGINT NOT NULL, PRIMARY KEY (board, value, bucket)) WITHOUT ROWID;") +
+        BoardSql::kFillValueAndBucketCounts +
+        "CREATE TABLE coarse_counts (board INTEGER NOT NULL, vbucket BIGINT NOT NULL, n BIGINT NOT NULL,"
+        " PRIMARY KEY (board, vbucket)) WITHOUT ROWID;" +
+        BoardSql::kFillCoarseCounts,
 };
 
-const char* column(int board) { return board == 1 ? "highest" : "score"; }
+const BoardSql kBoards('?');
 
 }  // namespace
 
@@ -75,17 +73,7 @@ struct SqliteStore::Connection {
     bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 };
 
-// A connection for the length of one call.
-class SqliteStore::Lease {
-  public:
-    explicit Lease(SqliteStore& store) : store_(store), c_(store.acquire()) {}
-    ~Lease() { store_.release(c_); }
-    Connection* operator->() { return c_; }
-
-  private:
-    SqliteStore& store_;
-    Connection* c_;
-};
+using Lease = ConnectionPool<SqliteStore::Connection>::Lease;
 
 namespace {
 
@@ -149,37 +137,20 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, int conn
                 }
             }
         }
-        store->free_.push_back(c.get());
-        store->all_.push_back(std::move(c));
+        store->pool_.add(std::move(c));
     }
     return store;
 }
 
-SqliteStore::Connection* SqliteStore::acquire() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    available_.wait(lock, [this] { return !free_.empty(); });
-    Connection* c = free_.back();
-    free_.pop_back();
-    return c;
-}
-
-void SqliteStore::release(Connection* c) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(c);
-    }
-    available_.notify_one();
-}
-
 bool SqliteStore::healthy() {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("SELECT 1");
     return st && runToEnd(st);
 }
 
 std::optional<int64_t> SqliteStore::createPlayer(const std::string& name, const std::string& tokenHash,
                                                  const std::string& at) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("INSERT INTO players (token_hash, name, created_at) VALUES (?, ?, ?)");
     if (!st) return std::nullopt;
     bindText(st, 1, tokenHash);
@@ -190,7 +161,7 @@ std::optional<int64_t> SqliteStore::createPlayer(const std::string& name, const 
 }
 
 std::optional<Player> SqliteStore::playerByTokenHash(const std::string& tokenHash) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("SELECT id, name FROM players WHERE token_hash = ?");
     if (!st) return std::nullopt;
     bindText(st, 1, tokenHash);
@@ -201,7 +172,7 @@ std::optional<Player> SqliteStore::playerByTokenHash(const std::string& tokenHas
 }
 
 bool SqliteStore::renamePlayer(int64_t player, const std::string& name) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("UPDATE players SET name = ? WHERE id = ?");
     if (!st) return false;
     bindText(st, 1, name);
@@ -210,7 +181,7 @@ bool SqliteStore::renamePlayer(int64_t player, const std::string& name) {
 }
 
 std::optional<int64_t> SqliteStore::createGame(int64_t player, uint64_t seed, const std::string& at) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st =
         c->prepare("INSERT INTO games (player_id, seed, state, started_at) VALUES (?, ?, 'open', ?)");
     if (!st) return std::nullopt;
@@ -222,7 +193,7 @@ std::optional<int64_t> SqliteStore::createGame(int64_t player, uint64_t seed, co
 }
 
 std::optional<RankedGame> SqliteStore::game(int64_t id) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("SELECT id, player_id, seed, state FROM games WHERE id = ?");
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st, 1, id);
@@ -236,7 +207,7 @@ std::optional<RankedGame> SqliteStore::game(int64_t id) {
 }
 
 bool SqliteStore::claimGame(int64_t id) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare(
         "UPDATE games SET state = 'verifying', claimed_at = ?2 WHERE id = ?1 AND (state = 'open' OR "
         "(state = 'verifying' AND claimed_at < ?2 - ?3))");
@@ -248,7 +219,7 @@ bool SqliteStore::claimGame(int64_t id) {
 }
 
 bool SqliteStore::releaseGame(int64_t id) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("UPDATE games SET state = 'open' WHERE id = ? AND state = 'verifying'");
     if (!st) return false;
     sqlite3_bind_int64(st, 1, id);
@@ -257,7 +228,7 @@ bool SqliteStore::releaseGame(int64_t id) {
 
 bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t highest,
                              const std::string& at, const std::string& program, const std::string& record) {
-    Lease c(*this);
+    Lease c(pool_);
     if (!c->exec("BEGIN IMMEDIATE")) return false;
     sqlite3_stmt* ins = c->prepare(
         "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) VALUES (?, ?, ?, ?, "
@@ -312,12 +283,8 @@ bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t 
 }
 
 std::optional<std::vector<BoardEntry>> SqliteStore::top(int board, int limit) {
-    Lease c(*this);
-    const std::string col = column(board);
-    sqlite3_stmt* st = c->prepare("SELECT e.game_id, p.name, e." + col +
-                                  ", e.at FROM entries e JOIN players p ON "
-                                  "p.id = e.player_id ORDER BY e." +
-                                  col + " DESC, e.game_id LIMIT ?");
+    Lease c(pool_);
+    sqlite3_stmt* st = c->prepare(kBoards.top(board));
     if (!st) return std::nullopt;
     sqlite3_bind_int(st, 1, limit);
     std::vector<BoardEntry> out;
@@ -332,20 +299,8 @@ std::optional<std::vector<BoardEntry>> SqliteStore::top(int board, int limit) {
 }
 
 std::optional<int64_t> SqliteStore::rankOf(int board, int64_t game) {
-    Lease c(*this);
-    const std::string col = column(board);
-    // Better blocks of values, better values of its block, equal values in earlier blocks of games,
-    // then the earlier games of its own block.
-    sqlite3_stmt* st = c->prepare(
-        "SELECT 1 + (SELECT COALESCE(SUM(n), 0) FROM coarse_counts WHERE board = ?2 AND vbucket > (e." + col +
-        " >> 6)) + (SELECT COALESCE(SUM(n), 0) FROM value_counts WHERE board = ?2 AND value > e." + col +
-        " AND value < (((e." + col +
-        " >> 6) + 1) << 6)) + (SELECT COALESCE(SUM(n), 0) FROM bucket_counts WHERE board = ?2 AND value = "
-        "e." +
-        col + " AND bucket < (e.game_id >> 12)) + (SELECT COUNT(*) FROM entries WHERE " + col + " = e." +
-        col +
-        " AND game_id >= ((e.game_id >> 12) << 12) AND game_id < e.game_id) FROM entries e WHERE e.game_id = "
-        "?1");
+    Lease c(pool_);
+    sqlite3_stmt* st = c->prepare(kBoards.rank(board));
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st, 1, game);
     sqlite3_bind_int(st, 2, board);
@@ -360,65 +315,35 @@ std::optional<std::vector<BoardEntry>> SqliteStore::around(int board, int64_t ga
     std::optional<int64_t> r = rankOf(board, game);
     if (!r) return std::nullopt;
     rank = *r;
-    Lease c(*this);
-    const std::string col = column(board);
-    const std::string fields = "SELECT e.game_id, p.name, e." + col +
-                               ", e.at FROM entries e JOIN players p ON "
-                               "p.id = e.player_id ";
-    sqlite3_stmt* self = c->prepare(fields + "WHERE e.game_id = ?");
+    Lease c(pool_);
+    sqlite3_stmt* self = c->prepare(kBoards.entry(board));
     if (!self) return std::nullopt;
     sqlite3_bind_int64(self, 1, game);
     if (sqlite3_step(self) != SQLITE_ROW) {
         sqlite3_reset(self);
         return std::nullopt;
     }
-    BoardEntry mine{rank, game, textAt(self, 1), sqlite3_column_int64(self, 2), textAt(self, 3)};
+    const BoardEntry mine{rank, game, textAt(self, 1), sqlite3_column_int64(self, 2), textAt(self, 3)};
     sqlite3_reset(self);
-    // Walk the board by its keys from the entry up and down: no offset to count through.
-    auto collect = [&](const std::string& where, const std::string& order, int n,
-                       std::vector<BoardEntry>& into) {
-        if (n <= 0) return true;
-        sqlite3_stmt* st = c->prepare(fields + where + " ORDER BY " + order + " LIMIT ?");
-        if (!st) return false;
-        // (value, game, limit) where ties are walked, (value, limit) past them.
-        const int params = sqlite3_bind_parameter_count(st);
-        sqlite3_bind_int64(st, 1, mine.value);
-        if (params == 3) sqlite3_bind_int64(st, 2, game);
-        sqlite3_bind_int(st, params, n);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            into.push_back(
-                {0, sqlite3_column_int64(st, 0), textAt(st, 1), sqlite3_column_int64(st, 2), textAt(st, 3)});
-        sqlite3_reset(st);
-        return true;
-    };
-    std::vector<BoardEntry> above, below;
-    if (!collect("WHERE e." + col + " = ? AND e.game_id < ?", "e.game_id DESC", radius, above))
-        return std::nullopt;
-    if (!collect("WHERE e." + col + " > ?", "e." + col + " ASC, e.game_id DESC",
-                 radius - static_cast<int>(above.size()), above))
-        return std::nullopt;
-    if (!collect("WHERE e." + col + " = ? AND e.game_id > ?", "e.game_id ASC", radius, below))
-        return std::nullopt;
-    if (!collect("WHERE e." + col + " < ?", "e." + col + " DESC, e.game_id ASC",
-                 radius - static_cast<int>(below.size()), below))
-        return std::nullopt;
-    std::vector<BoardEntry> out;
-    for (std::size_t i = above.size(); i-- > 0;) {
-        above[i].rank = rank - static_cast<int64_t>(i) - 1;
-        out.push_back(above[i]);
-    }
-    out.push_back(mine);
-    for (std::size_t i = 0; i < below.size(); ++i) {
-        below[i].rank = rank + static_cast<int64_t>(i) + 1;
-        out.push_back(below[i]);
-    }
-    return out;
+    return kBoards.around(board, mine, radius,
+                          [&](const std::string& sql, bool withGame, int n, std::vector<BoardEntry>& into) {
+                              sqlite3_stmt* st = c->prepare(sql);
+                              if (!st) return false;
+                              sqlite3_bind_int64(st, 1, mine.value);
+                              if (withGame) sqlite3_bind_int64(st, 2, game);
+                              sqlite3_bind_int(st, withGame ? 3 : 2, n);
+                              while (sqlite3_step(st) == SQLITE_ROW)
+                                  into.push_back({0, sqlite3_column_int64(st, 0), textAt(st, 1),
+                                                  sqlite3_column_int64(st, 2), textAt(st, 3)});
+                              sqlite3_reset(st);
+                              return true;
+                          });
 }
 
 std::optional<std::vector<OwnEntry>> SqliteStore::entriesOf(int64_t player, int limit) {
     std::vector<OwnEntry> out;
     {
-        Lease c(*this);
+        Lease c(pool_);
         sqlite3_stmt* st = c->prepare(
             "SELECT game_id, score, highest, at FROM entries WHERE player_id = ? ORDER BY game_id DESC LIMIT "
             "?");
@@ -430,15 +355,12 @@ std::optional<std::vector<OwnEntry>> SqliteStore::entriesOf(int64_t player, int 
                            sqlite3_column_int64(st, 2), textAt(st, 3), 0, 0});
         sqlite3_reset(st);
     }
-    for (OwnEntry& e : out) {
-        e.scoreRank = rankOf(0, e.game).value_or(0);
-        e.highestRank = rankOf(1, e.game).value_or(0);
-    }
+    rankOwnEntries(out);
     return out;
 }
 
 std::optional<std::string> SqliteStore::recordOf(int64_t game) {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("SELECT record FROM entries WHERE game_id = ?");
     if (!st) return std::nullopt;
     sqlite3_bind_int64(st, 1, game);
@@ -449,7 +371,7 @@ std::optional<std::string> SqliteStore::recordOf(int64_t game) {
 }
 
 std::string SqliteStore::integrityCheck() {
-    Lease c(*this);
+    Lease c(pool_);
     sqlite3_stmt* st = c->prepare("PRAGMA integrity_check");
     std::string result;
     if (st && sqlite3_step(st) == SQLITE_ROW) result = textAt(st, 0);

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include "scores/ConnectionPool.h"
 #include "scores/ScoreStore.h"
 
 struct sqlite3;
@@ -47,14 +44,8 @@ class SqliteStore : public ScoreStore {
 
   private:
     SqliteStore() = default;
-    class Lease;
-    Connection* acquire();
-    void release(Connection* c);
 
-    std::vector<std::unique_ptr<Connection>> all_;
-    std::vector<Connection*> free_;
-    std::mutex mutex_;
-    std::condition_variable available_;
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace numora::scores

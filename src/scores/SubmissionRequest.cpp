@@ -1,29 +1,16 @@
 #include "scores/SubmissionRequest.h"
 
-#include <exception>
-#include <memory>
-
-#include <json/reader.h>
 #include <json/value.h>
+
+#include "scores/ScoresJson.h"
 
 namespace numora::scores {
 
 namespace {
 
+// Bodies come straight from clients: shallow, and nothing after the object.
 bool parseObject(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 16;
-    builder["rejectDupKeys"] = true;
-    builder["failIfExtra"] = true;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    // Past its stack limit the reader throws rather than answering false.
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return scoresjson::parseObject(text, root, 16, true);
 }
 
 }  // namespace
@@ -45,13 +32,9 @@ bool SubmissionRequest::parse(const std::string& body, std::string& error) {
         error = "\"parts\" must be a list of the game's recordings";
         return false;
     }
-    parts.clear();
-    for (const Json::Value& p : list) {
-        if (!p.isObject() || !p["number"].isInt() || !p["recording"].isString()) {
-            error = "each part must be {\"number\": N, \"recording\": \"...\"}";
-            return false;
-        }
-        parts.push_back({p["number"].asInt(), p["recording"].asString()});
+    if (!scoresjson::readParts(list, parts)) {
+        error = "each part must be {\"number\": N, \"recording\": \"...\"}";
+        return false;
     }
     return true;
 }

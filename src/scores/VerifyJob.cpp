@@ -1,46 +1,21 @@
 #include "scores/VerifyJob.h"
 
-#include <charconv>
-#include <exception>
-#include <memory>
-
-#include <json/reader.h>
 #include <json/value.h>
-#include <json/writer.h>
+
+#include "scores/ScoresJson.h"
 
 namespace numora::scores {
 
+using scoresjson::compact;
+
 namespace {
 
-std::string compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
-}
-
+// Written by our own server, but holding a client's recordings.
 bool parseObject(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 32;
-    builder["rejectDupKeys"] = true;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    // Past its stack limit the reader throws rather than answering false.
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return scoresjson::parseObject(text, root, 32, false);
 }
 
 }  // namespace
-
-bool parseSeed(const std::string& text, uint64_t& seed) {
-    if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 std::string VerifyJob::toLine() const {
     Json::Value root(Json::objectValue);
@@ -64,7 +39,7 @@ bool VerifyJob::parseLine(const std::string& line, std::string& error) {
         error = "not a JSON object";
         return false;
     }
-    if (!root["seed"].isString() || !parseSeed(root["seed"].asString(), seed)) {
+    if (!root["seed"].isString() || !scoresjson::parseSeed(root["seed"].asString(), seed)) {
         error = "no seed";
         return false;
     }
@@ -79,13 +54,9 @@ bool VerifyJob::parseLine(const std::string& line, std::string& error) {
         error = "no parts";
         return false;
     }
-    parts.clear();
-    for (const Json::Value& p : list) {
-        if (!p.isObject() || !p["number"].isInt() || !p["recording"].isString()) {
-            error = "a part is not {number, recording}";
-            return false;
-        }
-        parts.push_back({p["number"].asInt(), p["recording"].asString()});
+    if (!scoresjson::readParts(list, parts)) {
+        error = "a part is not {number, recording}";
+        return false;
     }
     return true;
 }

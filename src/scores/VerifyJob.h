@@ -24,7 +24,4 @@ struct VerifyJob {
 std::string verdictToLine(const Verdict& verdict);
 bool verdictFromLine(const std::string& line, Verdict& verdict);
 
-// A decimal unsigned 64-bit number, nothing else (seeds go as text: JSON numbers lose digits).
-bool parseSeed(const std::string& text, uint64_t& seed);
-
 }  // namespace numora::scores

@@ -3,7 +3,6 @@
 #include "bridge/QuorelFWHelper.h"
 #include "engine/actions/Actions.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "model/GridModel.h"
 #include "screens/GameLayer.h"
@@ -31,27 +30,14 @@ GameoverNode* GameoverNode::createWithNode(engine::Node* parent) {
 }
 
 bool GameoverNode::initWithNode(engine::Node* parent) {
-    if (!Layout::init()) return false;
     gameLayer = dynamic_cast<GameLayer*>(parent);
-    setCascadeOpacityEnabled(true);
-    // While shown, the dialog takes every touch: nothing beneath it reacts.
-    setTouchEnabled(true);
+    if (!initDialog("dialog_game_over.png")) return false;
 
-    shadeSprite = screenparts::makeShade(engine::Director::shared().getVisibleSize());
-    addChild(shadeSprite);
-
-    panelSprite = engine::Sprite::create("dialog_game_over.png");
-    addChild(panelSprite);
-
-    playButton = screenparts::makeDialogButton("button_retry.png");
+    playButton =
+        addButton("button_retry.png", [this](engine::Ref* s, TouchEventType t) { playButtonPressed(s, t); });
     playButton->setAnchorPoint(Vec2(0.5f, 0.5f));
-    playButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { playButtonPressed(s, t); });
-    addChild(playButton);
-
-    shareButton = screenparts::makeDialogButton("button_share_mini.png");
-    shareButton->addTouchEventListener(
-        [this](engine::Ref* s, TouchEventType t) { shareButtonPressed(s, t); });
-    addChild(shareButton);
+    shareButton = addButton("button_share_mini.png",
+                            [this](engine::Ref* s, TouchEventType t) { shareButtonPressed(s, t); });
 
     layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
@@ -60,9 +46,7 @@ bool GameoverNode::initWithNode(engine::Node* parent) {
 
 void GameoverNode::layout(engine::Size visible) {
     const float w = visible.width, h = visible.height;
-    setContentSize(visible);
-    screenparts::placeShade(shadeSprite, visible);
-    panelSprite->setPosition(w * 0.5f, h * 0.5f);
+    layoutFrame(visible);
     playButton->setPosition(Vec2(w * 0.5f + kRetryOffsetX, h * 0.5f - kButtonDrop));
     // On the retry button's line, 12 points to the right of it.
     const float retryWidth = playButton->getContentSize().width;
@@ -73,20 +57,10 @@ void GameoverNode::layout(engine::Size visible) {
 
 // [SECTION] Fades
 
-void GameoverNode::setButtonsTouchEnabled(bool enabled) {
-    playButton->setTouchEnabled(enabled);
-    shareButton->setTouchEnabled(enabled);
-}
+float GameoverNode::activate() { return fadeIn(kFadeIn); }
 
-float GameoverNode::activate() {
-    return screenparts::fadeScreenIn(this, kFadeIn, [this] { setButtonsTouchEnabled(true); });
-}
-
-float GameoverNode::deactivate() {
-    // Off at once: a second quick tap starts no second game.
-    setButtonsTouchEnabled(false);
-    return screenparts::fadeScreenOut(this, kFadeOut);
-}
+// A second quick tap on retry starts no second game: the buttons are off from the first.
+float GameoverNode::deactivate() { return fadeOut(kFadeOut); }
 
 // [SECTION] Buttons
 

@@ -2,25 +2,15 @@
 
 #include <string>
 
-#include "engine/ui/Layout.h"
-
-namespace engine::ui {
-class Button;
-}
-
-namespace engine {
-class Sprite;
-}  // namespace engine
+#include "screens/DialogNode.h"
 
 namespace numora {
-
-class GameLayer;
 
 // The game-over dialog, shown 1.0 s after the last move: a shade, a fixed panel, retry (fades the
 // dialog and the HUD out and starts a new game) and a small share button (the picture taken when
 // the game ended, with a boast naming the highest number reached). Buttons take touches only
 // between the end of the slow fade-in and the start of the fade-out, and act on the release only.
-class GameoverNode : public engine::ui::Layout {
+class GameoverNode : public DialogNode {
   public:
     friend class engine::Factory;
 
@@ -47,20 +37,13 @@ class GameoverNode : public engine::ui::Layout {
     engine::ui::Button* getPlayButton() const { return playButton; }
     engine::ui::Button* getShareButton() const { return shareButton; }
 
-    // The parent given at creation: always the game layer.
-    GameLayer* gameLayer = nullptr;
-
   protected:
     GameoverNode() = default;
 
   private:
-    void setButtonsTouchEnabled(bool enabled);
-
     // Children, owned by the dialog.
     engine::ui::Button* playButton = nullptr;
     engine::ui::Button* shareButton = nullptr;
-    engine::Sprite* shadeSprite = nullptr;
-    engine::Sprite* panelSprite = nullptr;
 };
 
 }  // namespace numora

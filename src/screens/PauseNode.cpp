@@ -2,7 +2,6 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "model/GridModel.h"
 #include "screens/GameLayer.h"
@@ -20,28 +19,16 @@ PauseNode* PauseNode::createWithNode(engine::Node* parent) {
 }
 
 bool PauseNode::initWithNode(engine::Node* parent) {
-    if (!Layout::init()) return false;
     gameLayer = dynamic_cast<GameLayer*>(parent);
-    setCascadeOpacityEnabled(true);
-    // While shown, the dialog takes every touch: nothing beneath it reacts.
-    setTouchEnabled(true);
-
-    shadeSprite = screenparts::makeShade(engine::Director::shared().getVisibleSize());
-    addChild(shadeSprite);
-
-    panelSprite = engine::Sprite::create("dialog_quit.png");
-    addChild(panelSprite);
+    if (!initDialog("dialog_quit.png")) return false;
 
     // No on the left of the centre line, yes on the right, their facing edges 20 points apart.
-    yesButton = screenparts::makeDialogButton("button_yes.png");
+    yesButton =
+        addButton("button_yes.png", [this](engine::Ref* s, TouchEventType t) { yesButtonPressed(s, t); });
     yesButton->setAnchorPoint(Vec2(0.0f, 0.5f));
-    yesButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { yesButtonPressed(s, t); });
-    addChild(yesButton);
-
-    noButton = screenparts::makeDialogButton("button_no.png");
+    noButton =
+        addButton("button_no.png", [this](engine::Ref* s, TouchEventType t) { noButtonPressed(s, t); });
     noButton->setAnchorPoint(Vec2(1.0f, 0.5f));
-    noButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { noButtonPressed(s, t); });
-    addChild(noButton);
 
     layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
@@ -50,29 +37,16 @@ bool PauseNode::initWithNode(engine::Node* parent) {
 
 void PauseNode::layout(engine::Size visible) {
     const float w = visible.width, h = visible.height;
-    setContentSize(visible);
-    screenparts::placeShade(shadeSprite, visible);
-    panelSprite->setPosition(w * 0.5f, h * 0.5f);
+    layoutFrame(visible);
     yesButton->setPosition(Vec2(w * 0.5f + kButtonGap * 0.5f, h * 0.5f - kButtonDrop));
     noButton->setPosition(Vec2(w * 0.5f - kButtonGap * 0.5f, h * 0.5f - kButtonDrop));
 }
 
 // [SECTION] Fades
 
-void PauseNode::setButtonsTouchEnabled(bool enabled) {
-    yesButton->setTouchEnabled(enabled);
-    noButton->setTouchEnabled(enabled);
-}
+float PauseNode::activate() { return fadeIn(kFadeIn); }
 
-float PauseNode::activate() {
-    return screenparts::fadeScreenIn(this, kFadeIn, [this] { setButtonsTouchEnabled(true); });
-}
-
-float PauseNode::deactivate() {
-    // Off at once: a second tap, or the other button, does nothing more.
-    setButtonsTouchEnabled(false);
-    return screenparts::fadeScreenOut(this, kFadeOut);
-}
+float PauseNode::deactivate() { return fadeOut(kFadeOut); }
 
 // [SECTION] Buttons
 

@@ -1,25 +1,15 @@
 #pragma once
 
-#include "engine/ui/Layout.h"
-
-namespace engine::ui {
-class Button;
-}
-
-namespace engine {
-class Sprite;
-}  // namespace engine
+#include "screens/DialogNode.h"
 
 namespace numora {
-
-class GameLayer;
 
 // The quit confirmation, opened by the HUD's home button over the game. Yes throws the game away
 // (the saved game is cleared at once), fades the dialog and the HUD out and brings the menu back;
 // no only closes the dialog. The board is not paused: the dialog just covers it, taking every
 // touch that lands on it. Buttons take touches only between the end of a fade-in and the start of
 // the next fade-out, and act on the release only.
-class PauseNode : public engine::ui::Layout {
+class PauseNode : public DialogNode {
   public:
     friend class engine::Factory;
 
@@ -45,20 +35,13 @@ class PauseNode : public engine::ui::Layout {
     engine::ui::Button* getYesButton() const { return yesButton; }
     engine::ui::Button* getNoButton() const { return noButton; }
 
-    // The game layer, given at creation and set again by the layer right after it.
-    GameLayer* gameLayer = nullptr;
-
   protected:
     PauseNode() = default;
 
   private:
-    void setButtonsTouchEnabled(bool enabled);
-
     // Children, owned by the dialog.
     engine::ui::Button* yesButton = nullptr;
     engine::ui::Button* noButton = nullptr;
-    engine::Sprite* shadeSprite = nullptr;
-    engine::Sprite* panelSprite = nullptr;
 };
 
 }  // namespace numora

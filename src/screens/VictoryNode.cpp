@@ -30,27 +30,14 @@ VictoryNode* VictoryNode::createWithNodeGameLayer(engine::Node* parent, GameLaye
 }
 
 bool VictoryNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer) {
-    if (!Layout::init()) return false;
     gameLayer = layer;
-    setCascadeOpacityEnabled(true);
-    // While shown, the dialog takes every touch: nothing beneath it reacts.
-    setTouchEnabled(true);
+    // The shade lies below the confetti that falls behind the panel.
+    if (!initDialog("dialog_win.png", kShadeDepth)) return false;
 
-    shadeSprite = screenparts::makeShade(engine::Director::shared().getVisibleSize());
-    addChild(shadeSprite, kShadeDepth);
-
-    panelSprite = engine::Sprite::create("dialog_win.png");
-    addChild(panelSprite, 0);
-
-    continueButton = screenparts::makeDialogButton("button_get12.png");
-    continueButton->addTouchEventListener(
-        [this](engine::Ref* s, TouchEventType t) { continueButtonPressed(s, t); });
-    addChild(continueButton, 0);
-
-    shareButton = screenparts::makeDialogButton("button_share.png");
-    shareButton->addTouchEventListener(
-        [this](engine::Ref* s, TouchEventType t) { shareButtonPressed(s, t); });
-    addChild(shareButton, 0);
+    continueButton = addButton("button_get12.png",
+                               [this](engine::Ref* s, TouchEventType t) { continueButtonPressed(s, t); });
+    shareButton =
+        addButton("button_share.png", [this](engine::Ref* s, TouchEventType t) { shareButtonPressed(s, t); });
 
     layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
@@ -58,10 +45,7 @@ bool VictoryNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer) 
 }
 
 void VictoryNode::layout(engine::Size visible) {
-    const float w = visible.width, h = visible.height;
-    setContentSize(visible);
-    screenparts::placeShade(shadeSprite, visible);
-    panelSprite->setPosition(w * 0.5f, h * 0.5f);
+    layoutFrame(visible);
     // Continue is centred on the panel's bottom edge, share a little above the panel's centre.
     const Vec2 panelAt = panelSprite->getPosition();
     const float panelHeight = panelSprite->getContentSize().height;
@@ -71,18 +55,10 @@ void VictoryNode::layout(engine::Size visible) {
 
 // [SECTION] Fades
 
-void VictoryNode::setButtonsTouchEnabled(bool enabled) {
-    continueButton->setTouchEnabled(enabled);
-    shareButton->setTouchEnabled(enabled);
-}
-
-float VictoryNode::activate() {
-    return screenparts::fadeScreenIn(this, kFadeIn, [this] { setButtonsTouchEnabled(true); });
-}
+float VictoryNode::activate() { return fadeIn(kFadeIn); }
 
 float VictoryNode::deactivate() {
-    setButtonsTouchEnabled(false);
-    return screenparts::fadeScreenOut(this, kFadeOut, [this] { closed(); });
+    return fadeOut(kFadeOut, [this] { closed(); });
 }
 
 void VictoryNode::closed() {

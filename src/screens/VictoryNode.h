@@ -4,18 +4,9 @@
 
 #include "board/CorianderNode.h"
 #include "engine/base/RefVector.h"
-#include "engine/ui/Layout.h"
-
-namespace engine {
-class Sprite;
-namespace ui {
-class Button;
-}
-}  // namespace engine
+#include "screens/DialogNode.h"
 
 namespace numora {
-
-class GameLayer;
 
 // The victory dialog, shown the first time a tile reaches 11 in a game: a shade, a fixed panel,
 // continue (closes the dialog; play goes on towards 12) and share, with confetti raining over the
@@ -25,7 +16,7 @@ class GameLayer;
 //
 // The dialog is not scheduled: the game layer calls update() every frame, and the confetti moves
 // only from there.
-class VictoryNode : public engine::ui::Layout {
+class VictoryNode : public DialogNode {
   public:
     friend class engine::Factory;
 
@@ -69,21 +60,16 @@ class VictoryNode : public engine::ui::Layout {
     engine::ui::Button* getShareButton() const { return shareButton; }
     engine::ui::Button* getContinueButton() const { return continueButton; }
 
-    GameLayer* gameLayer = nullptr;
-
   protected:
     VictoryNode() = default;
 
   private:
-    void setButtonsTouchEnabled(bool enabled);
     void spawnConfetti();
     // End of the fade-out, once the dialog is hidden: the confetti goes, and the game ends if the
     // winning move left no move.
     void closed();
 
     // Children, owned by the dialog.
-    engine::Sprite* shadeSprite = nullptr;
-    engine::Sprite* panelSprite = nullptr;
     engine::ui::Button* shareButton = nullptr;
     engine::ui::Button* continueButton = nullptr;
     engine::RefVector<CorianderNode> confettiNodes;

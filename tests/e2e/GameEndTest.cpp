@@ -3,6 +3,7 @@
 
 #include "board/GridNode.h"
 #include "board/TileNode.h"
+#include "e2e/PreparedBoards.h"
 #include "engine/base/Random.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/storage/FileUtils.h"
@@ -15,19 +16,9 @@
 
 namespace {
 
+using screenstest::kLastMove;
 using testsupport::AppHarness;
 using Names = std::vector<std::string>;
-
-// Distinct neighbours everywhere but the two 5s at the bottom of column 0. Merged into (0, 0) they
-// make a 6 under an 8; the column falls one row and the refill on top (a 1, the lowest draw with
-// 9 on the board) matches nothing either.
-const AppHarness::Board kLastMove = {{
-    {5, 8, 9, 4, 5},
-    {5, 6, 7, 8, 9},
-    {8, 9, 4, 5, 6},
-    {6, 7, 8, 9, 4},
-    {4, 5, 6, 7, 8},
-}};
 
 class GameEnd : public ::testing::Test {
   protected:

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "board/GridNode.h"
-#include "bridge/DesktopNativeSide.h"
 #include "bridge/LeaderboardOverlay.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/QuorelFWHelper.h"
+#include "e2e/ScreensFixture.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -19,7 +19,6 @@
 #include "screens/GameLayer.h"
 #include "screens/MenuNode.h"
 #include "screens/NumoraApplication.h"
-#include "support/AppHarness.h"
 
 namespace {
 
@@ -27,42 +26,14 @@ using engine::Color4B;
 using engine::Director;
 using engine::Vec2;
 using numora::LeaderboardOverlay;
-using testsupport::AppHarness;
+using screenstest::kLastMove;
 
-// Every message reaches the desktop's side, as in the program, and the harness's record too.
-class Both : public numora::MessageReceiver {
-  public:
-    Both(numora::MessageReceiver& a, numora::MessageReceiver& b) : a_(a), b_(b) {}
-    void receive(const std::string& json) override {
-        a_.receive(json);
-        b_.receive(json);
-    }
-
-  private:
-    numora::MessageReceiver& a_;
-    numora::MessageReceiver& b_;
-};
-
-// One merge from the end: the two 5s at the bottom of column 0 (150 points over the 100 given).
-const AppHarness::Board kLastMove = {{
-    {5, 8, 9, 4, 5},
-    {5, 6, 7, 8, 9},
-    {8, 9, 4, 5, 6},
-    {6, 7, 8, 9, 4},
-    {4, 5, 6, 7, 8},
-}};
-
-class LeaderboardOverlayTest : public ::testing::Test {
+class LeaderboardOverlayTest : public screenstest::DesktopScreensTest {
   protected:
-    void launch() {
-        ASSERT_TRUE(h.launch());
-        numora::MessageBridge::shared().setReceiver(&both);
-        h.wait(1.0);
-    }
     // A game that ends with `score` points, played to its end (its last merge adds 50).
     void finishGame(int score) {
         h.writeSavedGame(kLastMove, score - 50);
-        launch();
+        launchWithDesktop();
         engine::Random::shared().script({0, 0});
         h.swipe({{0, 1}, {0, 0}});
         ASSERT_GT(h.stepUntil([&] { return !h.grid().areTilesUpdating(); }, 120), 0);
@@ -87,16 +58,12 @@ class LeaderboardOverlayTest : public ::testing::Test {
     }
     // The drawn pixel, the whole picture read once.
     Color4B drawn(const engine::Image& picture, Vec2 point) const { return h.pixelOf(picture, point); }
-
-    AppHarness h;
-    numora::DesktopNativeSide desktop;
-    Both both{desktop, h.messages()};
 };
 
 TEST_F(LeaderboardOverlayTest, TwoFinishedGamesShowBestFirstWithTheLatestMarkedOnThePicture) {
     finishGame(450);
     finishGame(150);
-    launch();
+    launchWithDesktop();
     ASSERT_TRUE(h.menu().isVisible());
     const engine::Image before = h.picture();
 
@@ -140,7 +107,7 @@ TEST_F(LeaderboardOverlayTest, TwoFinishedGamesShowBestFirstWithTheLatestMarkedO
 }
 
 TEST_F(LeaderboardOverlayTest, TheMenusButtonOpensTheHighestNumbersAndAnEmptyBoardSaysSo) {
-    launch();
+    launchWithDesktop();
     openFromMenu();
     EXPECT_EQ(overlay()->getTable().title, "Highest numbers");
     EXPECT_TRUE(overlay()->getTable().rows.empty());
@@ -152,7 +119,7 @@ TEST_F(LeaderboardOverlayTest, TheMenusButtonOpensTheHighestNumbersAndAnEmptyBoa
 // While it is shown the game is in the background: no frames, no touches, no keys; each way of
 // closing it brings the game back exactly as it was.
 TEST_F(LeaderboardOverlayTest, WhileShownNothingReachesTheGameAndEachWayOfClosingBringsItBack) {
-    launch();
+    launchWithDesktop();
     struct Way {
         const char* name;
         std::function<void()> close;

@@ -1,11 +1,13 @@
 #pragma once
 
 // Runs the numora program built with the tests and reads what it wrote.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -25,6 +27,41 @@ inline int run(const std::string& args, std::string* out = nullptr) {
     if (out) *out = readFile(log);
     std::remove(log.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a run of the program left: how it ended and everything it wrote.
+struct ProgramRun {
+    int status = -1;     // exit status; -1 when it did not exit normally
+    std::string output;  // stdout and stderr together
+};
+
+// `arg` as one word for the shell, whatever it holds.
+inline std::string quoted(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs `program` (the build's by default) with `args`, each one word. `environment`: what the env
+// command takes before the program (VAR=value, -u VAR); `directory`: where it runs (here);
+// `noInput`: its standard input is /dev/null.
+inline ProgramRun runProgram(const std::vector<std::string>& args, const std::string& environment = "",
+                             const std::string& program = NUMORA_PROGRAM, const std::string& directory = "",
+                             bool noInput = false) {
+    std::string command = (directory.empty() ? "" : "cd " + quoted(directory) + " && ") +
+                          (environment.empty() ? "" : "env " + environment + " ") + quoted(program);
+    for (const std::string& arg : args) command += " " + quoted(arg);
+    command += " 2>&1";
+    if (noInput) command += " </dev/null";
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 }  // namespace e2e

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ProgramRun.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/storage/FileUtils.h"
@@ -22,35 +23,9 @@
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;     // exit status; -1 when it did not exit normally
-    std::string output;  // stdout and stderr together
-};
-
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// `environment`: variables to set or unset first, as the env command takes them.
-// `program`: the binary to run (the build's by default); `directory`: where it runs (here).
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& environment = "",
-                      const std::string& program = NUMORA_PROGRAM, const std::string& directory = "") {
-    std::string command = (directory.empty() ? "" : "cd " + quoted(directory) + " && ") +
-                          (environment.empty() ? "" : "env " + environment + " ") + quoted(program);
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " 2>&1";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using e2e::ProgramRun;
+using e2e::quoted;
+using e2e::runProgram;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -1,12 +1,16 @@
 #pragma once
 
-// What the screen tests share: prepared boards, and a player's way into each screen.
+// What the screen tests share: prepared boards, a player's way into each screen, and the
+// desktop's native side answering the game as in the program.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "board/GridNode.h"
+#include "bridge/DesktopNativeSide.h"
+#include "bridge/MessageBridge.h"
+#include "e2e/PreparedBoards.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/FileUtils.h"
@@ -24,36 +28,6 @@ namespace screenstest {
 
 using testsupport::AppHarness;
 using Names = std::vector<std::string>;
-
-// [y][x], bottom row first. The two 10s at the bottom left are the only pair: merged into (0, 0)
-// they make the first 11, column 1 falls a row and a 1 (a draw of 0) refills its top; nothing on
-// the board can merge then.
-inline const AppHarness::Board kWinningLastMove = {{
-    {10, 10, 3, 8, 7},
-    {4, 9, 2, 7, 2},
-    {9, 8, 3, 9, 4},
-    {2, 6, 2, 4, 5},
-    {3, 7, 5, 7, 2},
-}};
-
-// The same, with a pair of 2s at the top right left over after the win.
-inline const AppHarness::Board kWinning = {{
-    {10, 10, 3, 8, 7},
-    {4, 9, 2, 7, 2},
-    {9, 8, 3, 9, 4},
-    {2, 6, 2, 4, 5},
-    {3, 7, 5, 2, 2},
-}};
-
-// Distinct neighbours everywhere but the two 5s at the bottom of column 0: merged into (0, 0)
-// they leave no move (the refill, a draw of 0, is a 1 that matches nothing).
-inline const AppHarness::Board kLastMove = {{
-    {5, 8, 9, 4, 5},
-    {5, 6, 7, 8, 9},
-    {8, 9, 4, 5, 6},
-    {6, 7, 8, 9, 4},
-    {4, 5, 6, 7, 8},
-}};
 
 // Frames a fade of `seconds` started by a touch takes, counting the frame of the touch.
 inline int fadeFrames(double seconds) { return static_cast<int>(seconds * 60.0 + 0.5); }
@@ -131,6 +105,36 @@ class ScreensTest : public ::testing::Test {
     }
 
     AppHarness h;
+};
+
+// Hands every message to two receivers: the desktop's native side, and the harness's record.
+class MessagesToBoth : public numora::MessageReceiver {
+  public:
+    MessagesToBoth(numora::MessageReceiver& a, numora::MessageReceiver& b) : a_(a), b_(b) {}
+    void receive(const std::string& json) override {
+        a_.receive(json);
+        b_.receive(json);
+    }
+
+  private:
+    numora::MessageReceiver& a_;
+    numora::MessageReceiver& b_;
+};
+
+// The screens with the desktop's native side answering the game's messages (leaderboard, share,
+// notices) as in the program, while the harness still records every message.
+class DesktopScreensTest : public ScreensTest {
+  protected:
+    // Starts the program (resuming a saved game written before), with the desktop's side
+    // listening from the start, and lets the first screen fade in.
+    void launchWithDesktop() {
+        ASSERT_TRUE(h.launch());
+        numora::MessageBridge::shared().setReceiver(&both);
+        h.wait(1.0);
+    }
+
+    numora::DesktopNativeSide desktop;
+    MessagesToBoth both{desktop, h.messages()};
 };
 
 }  // namespace screenstest

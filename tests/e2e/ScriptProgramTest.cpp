@@ -11,42 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
+using e2e::ProgramRun;
+using e2e::quoted;
+using e2e::readFile;
 
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// `environment`: what the env command takes before the program (VAR=value, -u VAR).
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& environment = "") {
-    std::string command = "env " + environment + " " + quoted(NUMORA_PROGRAM);
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " 2>&1 </dev/null";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// Scripts never wait on a terminal: the program's standard input is /dev/null.
+ProgramRun runProgram(const std::vector<std::string>& args, const std::string& environment) {
+    return e2e::runProgram(args, environment, NUMORA_PROGRAM, "", true);
 }
 
 void writeAll(const std::string& path, const std::string& text) {
@@ -88,8 +66,8 @@ TEST_F(ScriptProgram, WithoutADataFolderItNeverTouchesThePlayers) {
 
     const ProgramRun run = runProgram({"--headless", "--script", work.path() + "board.txt"}, environment());
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(readAll(playerFolder() + "savedata.json"), saved);
-    EXPECT_EQ(readAll(playerFolder() + "settings.json"), settings);
+    EXPECT_EQ(readFile(playerFolder() + "savedata.json"), saved);
+    EXPECT_EQ(readFile(playerFolder() + "settings.json"), settings);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(playerFolder())) names.push_back(entry.path().filename());
     EXPECT_EQ(names.size(), 2u) << "the script wrote into the player's folder";
@@ -99,8 +77,8 @@ TEST_F(ScriptProgram, WithoutADataFolderItNeverTouchesThePlayers) {
     const ProgramRun there = runProgram(
         {"--headless", "--data-dir", chosen, "--script", work.path() + "board.txt"}, environment());
     ASSERT_EQ(there.status, 0) << there.output;
-    EXPECT_NE(readAll(chosen + "savedata.json").find("cellsNumbers"), std::string::npos);
-    EXPECT_EQ(readAll(playerFolder() + "savedata.json"), saved);
+    EXPECT_NE(readFile(chosen + "savedata.json").find("cellsNumbers"), std::string::npos);
+    EXPECT_EQ(readFile(playerFolder() + "savedata.json"), saved);
 }
 
 TEST_F(ScriptProgram, WhatCannotBePlayedEndsInOneLine) {

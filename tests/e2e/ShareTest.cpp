@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "board/GridNode.h"
-#include "bridge/DesktopNativeSide.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/NoticeNode.h"
+#include "e2e/ScreensFixture.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "screens/GameLayer.h"
 #include "screens/VictoryNode.h"
-#include "support/AppHarness.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -28,20 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::Color4B;
 using engine::Vec2;
-using testsupport::AppHarness;
-
-class Both : public numora::MessageReceiver {
-  public:
-    Both(numora::MessageReceiver& a, numora::MessageReceiver& b) : a_(a), b_(b) {}
-    void receive(const std::string& json) override {
-        a_.receive(json);
-        b_.receive(json);
-    }
-
-  private:
-    numora::MessageReceiver& a_;
-    numora::MessageReceiver& b_;
-};
 
 std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,16 +41,9 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return names;
 }
 
-// One merge from the first 11: the two 10s at the bottom left.
-const AppHarness::Board kOneFromEleven = {{
-    {10, 10, 3, 8, 7},
-    {4, 9, 2, 7, 2},
-    {9, 8, 3, 9, 4},
-    {2, 6, 2, 4, 5},
-    {3, 7, 5, 2, 2},
-}};
-
-class ShareTest : public ::testing::Test {
+// Each case starts on the victory dialog, faded in with its picture taken: the two 10s of
+// kWinning merged into the first 11.
+class ShareTest : public screenstest::DesktopScreensTest {
   protected:
     void SetUp() override {
         desktop.setPicturesFolder(pictures.path() + "Numora/");
@@ -73,11 +51,9 @@ class ShareTest : public ::testing::Test {
             clipboard = text;
             return true;
         });
-        h.writeSavedGame(kOneFromEleven, 1000);
+        h.writeSavedGame(screenstest::kWinning, 1000);
         h.settings();
-        ASSERT_TRUE(h.launch());
-        numora::MessageBridge::shared().setReceiver(&both);
-        h.wait(1.0);
+        ASSERT_NO_FATAL_FAILURE(launchWithDesktop());
         h.swipe({{1, 0}, {0, 0}});
         ASSERT_GT(h.stepUntil([&] { return h.layer().getVictoryNode()->isVisible(); }, 600), 0);
         h.wait(1.0);  // faded in; its capture written
@@ -91,9 +67,6 @@ class ShareTest : public ::testing::Test {
     std::string exported() const { return h.dataDir() + "exports/nmr_screenshot.png"; }
 
     testsupport::TempDir pictures;
-    AppHarness h;
-    numora::DesktopNativeSide desktop;
-    Both both{desktop, h.messages()};
     std::string clipboard;
 };
 

@@ -1,4 +1,5 @@
-// The scores service's parts on their own: names, rates, seeds, the submission body, the store.
+// The scores service's parts on their own: names, rates, seeds, the submission body, the lines
+// to and from a verifier, the store.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "scores/SeedChain.h"
 #include "scores/SqliteStore.h"
 #include "scores/SubmissionRequest.h"
+#include "scores/VerifyJob.h"
 
 namespace numora::scores {
 namespace {
@@ -100,6 +102,53 @@ TEST(SubmissionRequestTest, ReadsOnlyWellFormedBodies) {
                             R"({"score":1,"score":2,"highest":1,"parts":[{"number":1,"recording":"x"}]})",
                             R"({"score":1,"highest":1,"parts":[{"number":1,"recording":"x"}]} trailing)"}) {
         EXPECT_FALSE(r.parse(bad, error)) << bad;
+    }
+}
+
+// A job goes to a verifier and comes back as it was; a line that is not a job is refused.
+TEST(VerifyJobTest, ALineReadsBackAsTheJobAndAnyOtherLineIsRefused) {
+    VerifyJob job{18446744073709551615ull, 1234, 10, {{1, "numora-recording 1\nline \"two\""}, {2, "é"}}};
+    const std::string line = job.toLine();
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "one job, one line";
+    VerifyJob back;
+    std::string error;
+    ASSERT_TRUE(back.parseLine(line, error)) << error;
+    EXPECT_EQ(back.seed, job.seed);
+    EXPECT_EQ(back.score, 1234);
+    EXPECT_EQ(back.highest, 10);
+    ASSERT_EQ(back.parts.size(), 2u);
+    EXPECT_EQ(back.parts[0].number, 1);
+    EXPECT_EQ(back.parts[0].recording, job.parts[0].recording);
+    EXPECT_EQ(back.parts[1].recording, "é");
+
+    const std::string parts = R"("parts":[{"number":1,"recording":"x"}])";
+    std::string deep = "1";
+    for (int i = 0; i < 40; ++i) deep = "[" + deep + "]";
+    struct Case {
+        std::string line, error;
+    };
+    const std::vector<Case> cases = {
+        {"", "not a JSON object"},
+        {"[1]", "not a JSON object"},
+        {R"({"seed":"1","seed":"2","score":1,"highest":1,)" + parts + "}", "not a JSON object"},
+        {R"({"seed":"1","score":1,"highest":1,"deep":)" + deep + "," + parts + "}", "not a JSON object"},
+        {R"({"seed":1,"score":1,"highest":1,)" + parts + "}", "no seed"},
+        {R"({"seed":"01","score":1,"highest":1,)" + parts + "}", "no seed"},
+        {R"({"seed":"18446744073709551616","score":1,"highest":1,)" + parts + "}", "no seed"},
+        {R"({"seed":"12x","score":1,"highest":1,)" + parts + "}", "no seed"},
+        {R"({"seed":"-1","score":1,"highest":1,)" + parts + "}", "no seed"},
+        {R"({"seed":"1","score":"1","highest":1,)" + parts + "}", "no score or highest number"},
+        {R"({"seed":"1","score":1,"highest":1})", "no parts"},
+        {R"({"seed":"1","score":1,"highest":1,"parts":[{"number":1}]})", "a part is not {number, recording}"},
+        {R"({"seed":"1","score":1,"highest":1,"parts":[{"number":"1","recording":"x"}]})",
+         "a part is not {number, recording}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        VerifyJob refused;
+        std::string why;
+        EXPECT_FALSE(refused.parseLine(c.line, why));
+        EXPECT_EQ(why, c.error);
     }
 }
 
