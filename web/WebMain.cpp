@@ -24,7 +24,7 @@
 #include "drive/RunRecorder.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Texture.h"

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 #include "board/GridNode.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"

@@ -18,7 +18,7 @@
 #include "RatioReporter.h"
 #include "board/GridNode.h"
 #include "engine/base/Random.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/platform/sdl/SdlRenderer.h"

@@ -3,7 +3,7 @@
 #include "drive/TouchPoint.h"
 
 #include "board/GridNode.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"

@@ -6,8 +6,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/input/EventDispatcher.h"
-#include "engine/input/EventListener.h"
+#include "engine/scene/input/EventDispatcher.h"
+#include "engine/scene/input/EventListener.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"

@@ -6,7 +6,7 @@
 
 #include "bridge/LeaderboardSource.h"
 #include "bridge/LeaderboardTable.h"
-#include "engine/input/Touch.h"
+#include "engine/scene/input/Touch.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

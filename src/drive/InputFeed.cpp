@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 
 namespace numora {
 

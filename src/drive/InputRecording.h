@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
-#include "engine/input/Touch.h"
+#include "engine/scene/input/Touch.h"
 
 namespace numora {
 

@@ -8,7 +8,7 @@
 
 #include "bridge/DesktopNativeSide.h"
 #include "drive/SoundTap.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"

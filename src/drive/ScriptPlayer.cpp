@@ -8,7 +8,7 @@
 #include "drive/InputFeed.h"
 #include "drive/TerminalText.h"
 #include "drive/TouchPoint.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"

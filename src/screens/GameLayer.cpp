@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "board/GridNode.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/scene/Director.h"

@@ -2,7 +2,7 @@
 
 #include "board/GridNode.h"
 #include "board/ScreenShape.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"

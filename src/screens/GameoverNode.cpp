@@ -1,7 +1,7 @@
 #include "screens/GameoverNode.h"
 
 #include "bridge/QuorelFWHelper.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "model/GridModel.h"

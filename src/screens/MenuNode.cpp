@@ -1,7 +1,7 @@
 #include "screens/MenuNode.h"
 
 #include "bridge/QuorelFWHelper.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"

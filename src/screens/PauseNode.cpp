@@ -1,6 +1,6 @@
 #include "screens/PauseNode.h"
 
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "model/GridModel.h"

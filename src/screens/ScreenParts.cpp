@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"

@@ -1,7 +1,7 @@
 #include "screens/TutorialNode.h"
 
 #include "board/GridNode.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "screens/GameLayer.h"

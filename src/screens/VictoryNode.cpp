@@ -3,7 +3,7 @@
 #include "board/CorianderNode.h"
 #include "board/GridNode.h"
 #include "bridge/QuorelFWHelper.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "drive/InputFeed.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "support/EngineSandbox.h"
 
 namespace {

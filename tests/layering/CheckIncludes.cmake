@@ -34,11 +34,16 @@ check_files("${outside_platform}" "(SDL|engine/platform/)")
 # 3. Render code is a lower layer: it sees base, storage and itself, never the scene graph,
 #    widgets, actions, input, audio or a platform.
 file(GLOB_RECURSE render_files "${SRC}/engine/render/*.h" "${SRC}/engine/render/*.cpp")
-check_files("${render_files}" "engine/(scene|ui|actions|input|audio|platform)/")
+check_files("${render_files}" "engine/(scene|ui|audio|platform)/")
+
+# 3b. Widgets are a layer above the scene: the scene (with its actions and input) never includes
+#     a widget, so a node or a touch listener works without ui/.
+file(GLOB_RECURSE scene_files "${SRC}/engine/scene/*.h" "${SRC}/engine/scene/*.cpp")
+check_files("${scene_files}" "engine/(ui|platform)/")
 
 # 4. The model never includes scene code.
 file(GLOB_RECURSE model_files "${SRC}/model/*.h" "${SRC}/model/*.cpp" "${SRC}/persist/*.h" "${SRC}/persist/*.cpp")
-check_files("${model_files}" "(engine/(scene|ui|render|input|actions|platform|audio)|board|screens)/")
+check_files("${model_files}" "(engine/(scene|ui|render|platform|audio)|board|screens)/")
 
 # 4. The board calls up into its host only through board/BoardHost.h: no screen or app header.
 file(GLOB_RECURSE board_files "${SRC}/board/*.h" "${SRC}/board/*.cpp")

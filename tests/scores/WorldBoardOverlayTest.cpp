@@ -10,7 +10,7 @@
 #include "bridge/LeaderboardOverlay.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/QuorelFWHelper.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "scores/client/WorldLeaderboard.h"

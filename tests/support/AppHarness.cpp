@@ -7,7 +7,7 @@
 #include "board/TileNode.h"
 #include "bridge/MessageBridge.h"
 #include "engine/audio/SoundEngine.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"

@@ -15,7 +15,7 @@
 #include "engine/audio/RecordingSoundEngine.h"
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
-#include "engine/input/Touch.h"
+#include "engine/scene/input/Touch.h"
 #include "engine/render/Image.h"
 #include "support/EngineSandbox.h"
 #include "support/Printers.h"

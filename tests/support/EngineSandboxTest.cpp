@@ -4,7 +4,7 @@
 
 #include "bridge/MessageBridge.h"
 #include "bridge/RecordingReceiver.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/audio/RecordingSoundEngine.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/base/NotificationCenter.h"

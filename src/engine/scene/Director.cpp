@@ -1,9 +1,9 @@
 #include "engine/scene/Director.h"
 
-#include "engine/actions/ActionManager.h"
+#include "engine/scene/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Scene.h"

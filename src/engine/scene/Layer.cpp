@@ -1,6 +1,6 @@
 #include "engine/scene/Layer.h"
 
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 
 namespace engine {

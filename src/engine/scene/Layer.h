@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/input/Touch.h"
+#include "engine/scene/input/Touch.h"
 #include "engine/scene/Node.h"
 
 namespace engine {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/actions/ActionManager.h"
+#include "engine/scene/actions/ActionManager.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/render/DrawList.h"
 #include "engine/scene/Scheduler.h"
 

@@ -1,8 +1,8 @@
 #include "engine/ui/Widget.h"
 
-#include "engine/input/EventDispatcher.h"
-#include "engine/input/EventListener.h"
-#include "engine/input/Touch.h"
+#include "engine/scene/input/EventDispatcher.h"
+#include "engine/scene/input/EventListener.h"
+#include "engine/scene/input/Touch.h"
 
 namespace engine::ui {
 

@@ -11,8 +11,8 @@
 
 #include "engine/audio/RecordingSoundEngine.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/input/EventDispatcher.h"
-#include "engine/input/EventListener.h"
+#include "engine/scene/input/EventDispatcher.h"
+#include "engine/scene/input/EventListener.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"

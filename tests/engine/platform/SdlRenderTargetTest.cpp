@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/render/DrawListSnapshot.h"
 #include "engine/render/RenderFixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/actions/Actions.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/actions/Actions.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/render/DrawList.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"

@@ -15,7 +15,7 @@
 
 #include "engine/audio/SoundEngine.h"
 #include "engine/base/Log.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/platform/sdl/SdlSoundEngine.h"

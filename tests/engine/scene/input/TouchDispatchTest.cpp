@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/input/EventDispatcher.h"
-#include "engine/input/EventListener.h"
+#include "engine/scene/input/EventDispatcher.h"
+#include "engine/scene/input/EventListener.h"
 #include "engine/render/DrawList.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
-#include "engine/input/EventListener.h"
-#include "engine/input/Touch.h"
+#include "engine/scene/input/EventListener.h"
+#include "engine/scene/input/Touch.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/input/EventListener.h"
+#include "engine/scene/input/EventListener.h"
 
 namespace engine {
 

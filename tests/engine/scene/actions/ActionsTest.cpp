@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/ActionManager.h"
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/ActionManager.h"
+#include "engine/scene/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"

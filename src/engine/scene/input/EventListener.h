@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/base/Ref.h"
-#include "engine/input/Touch.h"
+#include "engine/scene/input/Touch.h"
 
 namespace engine {
 

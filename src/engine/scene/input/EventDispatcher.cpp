@@ -1,4 +1,4 @@
-#include "engine/input/EventDispatcher.h"
+#include "engine/scene/input/EventDispatcher.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,8 +1,8 @@
-#include "engine/actions/ActionManager.h"
+#include "engine/scene/actions/ActionManager.h"
 
 #include <algorithm>
 
-#include "engine/actions/Action.h"
+#include "engine/scene/actions/Action.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 

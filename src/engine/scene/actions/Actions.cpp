@@ -1,4 +1,4 @@
-#include "engine/actions/Actions.h"
+#include "engine/scene/actions/Actions.h"
 
 #include <algorithm>
 #include <cmath>

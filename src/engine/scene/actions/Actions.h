@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/actions/Action.h"
+#include "engine/scene/actions/Action.h"
 #include "engine/base/Geometry.h"
 
 namespace engine {
