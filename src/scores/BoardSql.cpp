@@ -35,6 +35,28 @@ std::string BoardSql::entry(int board) const {
            ", e.at FROM entries e JOIN players p ON p.id = e.player_id WHERE e.game_id = " + param(1);
 }
 
+std::vector<BoardSql::CountUpdate> BoardSql::countUpdates(int64_t game, int64_t score,
+                                                          int64_t highest) const {
+    std::vector<CountUpdate> updates;
+    for (int64_t board = 0; board < 2; ++board) {
+        const int64_t value = board == 0 ? score : highest;
+        updates.push_back({"INSERT INTO value_counts (board, value, n) VALUES (" + param(1) + ", " +
+                               param(2) +
+                               ", 1) ON CONFLICT (board, value) DO UPDATE SET n = value_counts.n + 1",
+                           {board, value}});
+        updates.push_back(
+            {"INSERT INTO bucket_counts (board, value, bucket, n) VALUES (" + param(1) + ", " + param(2) +
+                 ", " + param(3) +
+                 ", 1) ON CONFLICT (board, value, bucket) DO UPDATE SET n = bucket_counts.n + 1",
+             {board, value, game >> 12}});
+        updates.push_back({"INSERT INTO coarse_counts (board, vbucket, n) VALUES (" + param(1) + ", " +
+                               param(2) +
+                               ", 1) ON CONFLICT (board, vbucket) DO UPDATE SET n = coarse_counts.n + 1",
+                           {board, value >> 6}});
+    }
+    return updates;
+}
+
 std::string BoardSql::walk(int board, const std::string& where, const std::string& order, int params) const {
     return "SELECT e.game_id, p.name, e." + std::string(column(board)) +
            ", e.at FROM entries e JOIN players p ON p.id = e.player_id " + where + " ORDER BY " + order +

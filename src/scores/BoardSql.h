@@ -42,6 +42,14 @@ class BoardSql {
     // One entry, as (game, name, value, at); 1: the game.
     std::string entry(int board) const;
 
+    // What an accepted entry adds to the counts, in the same transaction as the entry: on each
+    // board, its value, its value in its block of 4096 games, its block of 64 values.
+    struct CountUpdate {
+        std::string sql;
+        std::vector<int64_t> params;  // 1, 2, ... in order
+    };
+    std::vector<CountUpdate> countUpdates(int64_t game, int64_t score, int64_t highest) const;
+
     // Runs one walk's statement, (game, name, value, at) rows appended to `into`; its parameters
     // are the entry's value, the entry's game when `withGame`, then `limit`. False when it failed.
     using WalkRunner =

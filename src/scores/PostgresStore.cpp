@@ -229,23 +229,11 @@ bool PostgresStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_
         ok = u.ok() && u.changed() == 1;
     }
     // The counts ranks are summed from, in the same transaction.
-    for (int board = 0; ok && board < 2; ++board) {
-        const std::string b = std::to_string(board), v = std::to_string(board == 0 ? score : highest);
-        ok = c->run(
-                  "INSERT INTO value_counts (board, value, n) VALUES ($1, $2, 1) "
-                  "ON CONFLICT (board, value) DO UPDATE SET n = value_counts.n + 1",
-                  {b, v})
-                 .ok() &&
-             c->run(
-                  "INSERT INTO bucket_counts (board, value, bucket, n) VALUES ($1, $2, $3, 1) "
-                  "ON CONFLICT (board, value, bucket) DO UPDATE SET n = bucket_counts.n + 1",
-                  {b, v, std::to_string(id >> 12)})
-                 .ok() &&
-             c->run(
-                  "INSERT INTO coarse_counts (board, vbucket, n) VALUES ($1, $2, 1) "
-                  "ON CONFLICT (board, vbucket) DO UPDATE SET n = coarse_counts.n + 1",
-                  {b, std::to_string((board == 0 ? score : highest) >> 6)})
-                 .ok();
+    for (const BoardSql::CountUpdate& u : kBoards.countUpdates(id, score, highest)) {
+        if (!ok) break;
+        std::vector<std::string> params;
+        for (int64_t p : u.params) params.push_back(std::to_string(p));
+        ok = c->run(u.sql, params).ok();
     }
     if (ok && c->exec("COMMIT")) return true;
     c->exec("ROLLBACK");

@@ -251,31 +251,14 @@ bool SqliteStore::acceptGame(int64_t id, int64_t player, int64_t score, int64_t 
         ok = runToEnd(upd) && sqlite3_changes(c->db) == 1;
     }
     // The counts ranks are summed from, in the same transaction.
-    for (int board = 0; ok && board < 2; ++board) {
-        const int64_t value = board == 0 ? score : highest;
-        sqlite3_stmt* v = c->prepare(
-            "INSERT INTO value_counts (board, value, n) VALUES (?, ?, 1) "
-            "ON CONFLICT (board, value) DO UPDATE SET n = n + 1");
-        sqlite3_stmt* b = c->prepare(
-            "INSERT INTO bucket_counts (board, value, bucket, n) VALUES (?, ?, ?, 1) "
-            "ON CONFLICT (board, value, bucket) DO UPDATE SET n = n + 1");
-        ok = v && b;
+    for (const BoardSql::CountUpdate& u : kBoards.countUpdates(id, score, highest)) {
         if (!ok) break;
-        sqlite3_bind_int(v, 1, board);
-        sqlite3_bind_int64(v, 2, value);
-        sqlite3_bind_int(b, 1, board);
-        sqlite3_bind_int64(b, 2, value);
-        sqlite3_bind_int64(b, 3, id >> 12);
-        ok = runToEnd(v) && runToEnd(b);
-        sqlite3_stmt* k = ok ? c->prepare(
-                                   "INSERT INTO coarse_counts (board, vbucket, n) VALUES (?, ?, 1) "
-                                   "ON CONFLICT (board, vbucket) DO UPDATE SET n = n + 1")
-                             : nullptr;
-        ok = k != nullptr;
+        sqlite3_stmt* st = c->prepare(u.sql);
+        ok = st != nullptr;
         if (!ok) break;
-        sqlite3_bind_int(k, 1, board);
-        sqlite3_bind_int64(k, 2, value >> 6);
-        ok = runToEnd(k);
+        for (std::size_t i = 0; i < u.params.size(); ++i)
+            sqlite3_bind_int64(st, static_cast<int>(i) + 1, u.params[i]);
+        ok = runToEnd(st);
     }
     if (ok && c->exec("COMMIT")) return true;
     c->exec("ROLLBACK");

@@ -26,7 +26,7 @@ engine::ui::Button* DialogNode::addButton(const std::string& image,
     engine::ui::Button* button = screenparts::makeDialogButton(image);
     button->addTouchEventListener(std::move(handler));
     addChild(button);
-    buttons_.push_back(button);
+    buttons_.add(button);
     return button;
 }
 
@@ -38,18 +38,10 @@ void DialogNode::layoutFrame(engine::Size visible) {
 
 // [SECTION] Fades
 
-void DialogNode::setButtonsTouchEnabled(bool enabled) {
-    for (engine::ui::Button* button : buttons_) button->setTouchEnabled(enabled);
-}
-
-float DialogNode::fadeIn(float duration) {
-    return screenparts::fadeScreenIn(this, duration, [this] { setButtonsTouchEnabled(true); });
-}
+float DialogNode::fadeIn(float duration) { return buttons_.fadeIn(this, duration); }
 
 float DialogNode::fadeOut(float duration, std::function<void()> whenHidden) {
-    // Off at once: a second tap, or the other button, does nothing more.
-    setButtonsTouchEnabled(false);
-    return screenparts::fadeScreenOut(this, duration, std::move(whenHidden));
+    return buttons_.fadeOut(this, duration, std::move(whenHidden));
 }
 
 }  // namespace numora

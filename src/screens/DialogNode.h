@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
+#include "screens/ScreenButtons.h"
 
 namespace engine {
 class Sprite;
@@ -49,9 +49,7 @@ class DialogNode : public engine::ui::Layout {
     engine::Sprite* panelSprite = nullptr;
 
   private:
-    void setButtonsTouchEnabled(bool enabled);
-
-    std::vector<engine::ui::Button*> buttons_;
+    ScreenButtons buttons_;
 };
 
 }  // namespace numora

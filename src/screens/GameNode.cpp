@@ -9,7 +9,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "screens/GameLayer.h"
-#include "screens/ScreenParts.h"
 
 namespace numora {
 
@@ -64,6 +63,7 @@ bool GameNode::initWithNodeGameLayer(engine::Node* parent, GameLayer* layer) {
     homeButton->setZoomScale(-0.05f);
     homeButton->setTouchEnabled(false);
     addChild(homeButton);
+    buttons.add(homeButton);
 
     scoreLabel = engine::Label::createWithBMFont(kFont, "0", engine::TextHAlignment::LEFT, 0, Vec2());
     scoreLabel->setColor(engine::Color3B(88, 88, 88));
@@ -149,15 +149,9 @@ void GameNode::layout(engine::Size visible) {
 
 void GameNode::update(float /*dt*/) {}
 
-float GameNode::activate() {
-    engine::ui::Button* button = homeButton;
-    return screenparts::fadeScreenIn(this, kFade, [button] { button->setTouchEnabled(true); });
-}
+float GameNode::activate() { return buttons.fadeIn(this, kFade); }
 
-float GameNode::deactivate() {
-    homeButton->setTouchEnabled(false);
-    return screenparts::fadeScreenOut(this, kFade);
-}
+float GameNode::deactivate() { return buttons.fadeOut(this, kFade); }
 
 void GameNode::hideTopBar() {
     scoreLabel->setVisible(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ui/Layout.h"
+#include "screens/ScreenButtons.h"
 
 namespace engine {
 class Label;
@@ -70,6 +71,8 @@ class GameNode : public engine::ui::Layout {
     engine::Label* scoreLabel = nullptr;
     engine::Label* bestScoreLabel = nullptr;
     engine::Sprite* bottomSprite = nullptr;
+    // The home button, on only while the HUD is fully shown.
+    ScreenButtons buttons;
 };
 
 }  // namespace numora

@@ -17,12 +17,9 @@ using engine::SettingsStore;
 using engine::Vec2;
 using engine::ui::Button;
 using engine::ui::TouchEventType;
+using screenparts::playEffect;
 
 namespace {
-
-void play(const char* file, float gain) {
-    engine::SoundEngine::shared().playEffect(file, false, 1.0f, 0.0f, gain);
-}
 
 Button* makeButton(const char* image) {
     Button* button = Button::create(image);
@@ -84,6 +81,10 @@ bool MenuNode::initWithNode(engine::Node* parent) {
     rateButton->addTouchEventListener([this](engine::Ref* s, TouchEventType t) { rateButtonTouch(s, t); });
     addChild(rateButton);
 
+    // Switched in this order around the fades.
+    for (Button* button : {startButton, helpButton, soundButton, leaderboardButton, rateButton})
+        buttons.add(button);
+
     layout(engine::Director::shared().getVisibleSize());
     parent->addChild(this);
     return true;
@@ -113,20 +114,10 @@ void MenuNode::layout(engine::Size visible) {
 
 // [SECTION] Fades
 
-void MenuNode::setButtonsTouchEnabled(bool enabled) {
-    for (Button* button : {startButton, helpButton, soundButton, leaderboardButton, rateButton})
-        button->setTouchEnabled(enabled);
-}
+float MenuNode::activate() { return buttons.fadeIn(this, kFade); }
 
-float MenuNode::activate() {
-    return screenparts::fadeScreenIn(this, kFade, [this] { setButtonsTouchEnabled(true); });
-}
-
-float MenuNode::deactivate() {
-    // Off at once, so a second quick tap starts nothing.
-    setButtonsTouchEnabled(false);
-    return screenparts::fadeScreenOut(this, kFade);
-}
+// A second quick tap starts nothing: every button is off from the first.
+float MenuNode::deactivate() { return buttons.fadeOut(this, kFade); }
 
 // [SECTION] Buttons
 
@@ -141,8 +132,8 @@ void MenuNode::startButtonTouch(engine::Ref* /*sender*/, TouchEventType type) {
     GameLayer* layer = gameLayer();
     if (!layer) return;
     const float d = deactivate();
-    play("fx_click.wav", 0.5f);
-    play("fx_whoosh.wav", 0.3f);
+    playEffect("fx_click.wav", 0.5f);
+    playEffect("fx_whoosh.wav", 0.3f);
     // First-time players get the tutorial; everyone else a fresh game.
     layer->runAction(engine::Sequence::create(
         {engine::DelayTime::create(d), engine::CallFunc::create([layer] {
@@ -157,10 +148,10 @@ void MenuNode::helpButtonTouch(engine::Ref* /*sender*/, TouchEventType type) {
     if (!acceptsRelease(type)) return;
     GameLayer* layer = gameLayer();
     if (!layer) return;
-    play("fx_click.wav", 0.5f);
+    playEffect("fx_click.wav", 0.5f);
     layer->getFWHelper().trackEvent("Button", "Tutorial");
     const float d = deactivate();
-    play("fx_whoosh.wav", 0.3f);
+    playEffect("fx_whoosh.wav", 0.3f);
     layer->runAction(engine::Sequence::create(
         {engine::DelayTime::create(d), engine::CallFunc::create([layer] { layer->showTutorial(); })}));
 }
@@ -169,7 +160,7 @@ void MenuNode::rateButtonTouch(engine::Ref* /*sender*/, TouchEventType type) {
     if (!acceptsRelease(type)) return;
     GameLayer* layer = gameLayer();
     if (!layer) return;
-    play("fx_click.wav", 0.5f);
+    playEffect("fx_click.wav", 0.5f);
     layer->getFWHelper().trackEvent("Button", "Rate");
     layer->getFWHelper().openUrl(GameLinks::storePage());
 }
@@ -178,7 +169,7 @@ void MenuNode::leaderboardButtonTouch(engine::Ref* /*sender*/, TouchEventType ty
     if (!acceptsRelease(type)) return;
     GameLayer* layer = gameLayer();
     if (!layer) return;
-    play("fx_click.wav", 0.5f);
+    playEffect("fx_click.wav", 0.5f);
     layer->getFWHelper().trackEvent("Button", "Leaderboard");
     layer->getFWHelper().openLeaderboard(1);
 }
@@ -188,7 +179,7 @@ void MenuNode::soundButtonTouch(engine::Ref* /*sender*/, TouchEventType type) {
     GameLayer* layer = gameLayer();
     if (!layer) return;
     // The click starts before the volume changes.
-    play("fx_click.wav", 0.5f);
+    playEffect("fx_click.wav", 0.5f);
     SettingsStore& store = SettingsStore::shared();
     auto& sound = engine::SoundEngine::shared();
     if (store.getBoolForKey(kAudioDisabledKey, false)) {

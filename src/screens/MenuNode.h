@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ui/Layout.h"
+#include "screens/ScreenButtons.h"
 
 namespace engine::ui {
 class Button;
@@ -55,7 +56,6 @@ class MenuNode : public engine::ui::Layout {
     // A handler acts only on a release while the menu is shown (visible, not transparent).
     bool acceptsRelease(engine::ui::TouchEventType type) const;
     GameLayer* gameLayer() const;
-    void setButtonsTouchEnabled(bool enabled);
 
     // Children, owned by the menu.
     engine::ui::Button* startButton = nullptr;
@@ -64,6 +64,7 @@ class MenuNode : public engine::ui::Layout {
     engine::ui::Button* leaderboardButton = nullptr;
     engine::ui::Button* rateButton = nullptr;
     engine::Sprite* titleSprite = nullptr;
+    ScreenButtons buttons;
 };
 
 }  // namespace numora

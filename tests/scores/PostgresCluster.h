@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace scorestest {
 
 inline int freePort() {
@@ -70,5 +72,32 @@ class PostgresCluster {
     int port_ = 0;
     bool running_ = false;
 };
+
+// One server for a whole test program: started on first use, stopped when the program's tests
+// have all run (a program that never asks starts none).
+inline PostgresCluster*& sharedClusterSlot() {
+    static PostgresCluster* cluster = nullptr;
+    return cluster;
+}
+inline PostgresCluster& sharedCluster() {
+    PostgresCluster*& cluster = sharedClusterSlot();
+    if (!cluster) cluster = new PostgresCluster();
+    return *cluster;
+}
+class SharedClusterStop : public testing::Environment {
+  public:
+    void TearDown() override {
+        delete sharedClusterSlot();
+        sharedClusterSlot() = nullptr;
+    }
+};
+inline const testing::Environment* const kSharedClusterStop =
+    testing::AddGlobalTestEnvironment(new SharedClusterStop);
+
+// A new empty database on the shared server, named `name`.
+inline std::string freshPostgresDatabase(const std::string& name) {
+    EXPECT_TRUE(sharedCluster().running()) << "PostgreSQL did not start; see " << sharedCluster().logs();
+    return sharedCluster().freshDatabase(name);
+}
 
 }  // namespace scorestest

@@ -13,20 +13,7 @@ constexpr int kWholeGame = 30000;
 
 #ifdef SCORES_ON_POSTGRESQL
 // Built twice: on SQLite, and here on a PostgreSQL server of the test's own.
-PostgresCluster& cluster() {
-    static PostgresCluster* c = new PostgresCluster();
-    return *c;
-}
-class ClusterStop : public testing::Environment {
-  public:
-    void TearDown() override { delete &cluster(); }
-};
-const testing::Environment* const kClusterStop = testing::AddGlobalTestEnvironment(new ClusterStop);
-
-std::string databaseFor(const Scratch&, const std::string& name) {
-    EXPECT_TRUE(cluster().running()) << "PostgreSQL did not start; see " << cluster().logs();
-    return cluster().freshDatabase(name);
-}
+std::string databaseFor(const Scratch&, const std::string& name) { return freshPostgresDatabase(name); }
 #else
 std::string databaseFor(const Scratch& scratch, const std::string& name) {
     return scratch.path() + "/" + name + ".sqlite";

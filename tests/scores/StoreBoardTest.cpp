@@ -20,20 +20,7 @@ using numora::scores::BoardEntry;
 using numora::scores::ScoreStore;
 
 #ifdef SCORES_ON_POSTGRESQL
-PostgresCluster& cluster() {
-    static PostgresCluster* c = new PostgresCluster();
-    return *c;
-}
-class ClusterStop : public testing::Environment {
-  public:
-    void TearDown() override { delete &cluster(); }
-};
-const testing::Environment* const kClusterStop = testing::AddGlobalTestEnvironment(new ClusterStop);
-
-std::string databaseFor(const std::string&, const std::string& name) {
-    EXPECT_TRUE(cluster().running()) << "PostgreSQL did not start; see " << cluster().logs();
-    return cluster().freshDatabase(name);
-}
+std::string databaseFor(const std::string&, const std::string& name) { return freshPostgresDatabase(name); }
 #else
 std::string databaseFor(const std::string& folder, const std::string& name) {
     return folder + name + ".sqlite";

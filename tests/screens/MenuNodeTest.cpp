@@ -165,6 +165,34 @@ TEST_F(Menu, NothingActsDuringTheFadeInOrOnAReleaseOffTheButton) {
     EXPECT_EQ(h.messages().names(), (Names{"hideBanner", "trackEvent", "openUrlReceiver"}));
 }
 
+// Every one of the five buttons, not only new game, is off from the start of a fade-out to the end
+// of the next fade-in.
+TEST_F(Menu, EveryButtonIsOffFromAFadeOutsStartToTheNextFadeInsEnd) {
+    launch();
+    const std::vector<Button*> buttons = {menu().getStartButton(), menu().getHelpButton(),
+                                          menu().getSoundButton(), menu().getLeaderboardButton(),
+                                          menu().getRateButton()};
+    auto touchable = [&] {
+        std::vector<bool> on;
+        for (Button* b : buttons) on.push_back(b->isTouchEnabled());
+        return on;
+    };
+    const std::vector<bool> allOn(5, true), allOff(5, false);
+    EXPECT_EQ(touchable(), allOn);
+    EXPECT_FLOAT_EQ(menu().deactivate(), 0.5f);
+    EXPECT_EQ(touchable(), allOff);
+    h.wait(0.5);
+    EXPECT_FALSE(menu().isVisible());
+    EXPECT_FLOAT_EQ(menu().activate(), 0.5f);
+    for (int frame = 1; frame < 30; ++frame) {
+        h.step();
+        ASSERT_EQ(touchable(), allOff) << "frame " << frame << " of the fade-in";
+    }
+    h.step();
+    EXPECT_EQ(menu().getOpacity(), 255);
+    EXPECT_EQ(touchable(), allOn);
+}
+
 TEST_F(Menu, AHiddenOrTransparentMenuIgnoresItsButtons) {
     launch();
     // Called directly, as a stray event would reach them.
