@@ -1,6 +1,7 @@
 #include "model/Board.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace numora {
 
@@ -72,12 +73,15 @@ int32_t Board::idAt(Vec2 position) const {
 }
 
 void Board::setIdAt(int x, int y, int32_t id) {
-    if (onCells(x, y)) ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] = id;
+    if (!onCells(x, y)) return;
+    ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] = id;
+    cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] = numberOf(id);
 }
 
 void Board::setIdAt(Vec2 position, int32_t id) {
     if (!isOnBoard(position)) return;
-    ids_[static_cast<unsigned>(position.y)][static_cast<unsigned>(position.x)] = id;
+    setIdAt(static_cast<int>(static_cast<unsigned>(position.x)),
+            static_cast<int>(static_cast<unsigned>(position.y)), id);
 }
 
 Vec2 Board::positionOfId(int32_t id) const {
@@ -96,7 +100,9 @@ int32_t Board::numberOf(int32_t id) const {
     return 0;
 }
 
-int32_t Board::numberAt(int x, int y) const { return numberOf(idAt(x, y)); }
+int32_t Board::numberAt(int x, int y) const {
+    return onCells(x, y) ? cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] : numberOf(0);
+}
 
 void Board::setNumber(int32_t id, int32_t number) {
     auto it =
@@ -108,15 +114,15 @@ void Board::setNumber(int32_t id, int32_t number) {
     } else {
         numbers_.emplace_back(id, number);
     }
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kColumns; ++x) {
+            if (ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] == id)
+                cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] = number;
+        }
+    }
 }
 
-Board::Numbers Board::numberGrid() const {
-    Numbers grid{};
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kColumns; ++x)
-            grid[static_cast<size_t>(y)][static_cast<size_t>(x)] = numberAt(x, y);
-    return grid;
-}
+Board::Numbers Board::numberGrid() const { return cellNumbers_; }
 
 int32_t Board::highestNumber() const {
     int32_t highest = 0;
@@ -156,8 +162,8 @@ void Board::claimNeighbours(int x, int y, int32_t number, std::vector<int32_t>& 
         const int nx = x + step[0];
         const int ny = y + step[1];
         if (!onCells(nx, ny)) continue;
+        if (cellNumbers_[static_cast<size_t>(ny)][static_cast<size_t>(nx)] != number) continue;
         const int32_t id = ids_[static_cast<size_t>(ny)][static_cast<size_t>(nx)];
-        if (numberOf(id) != number) continue;
         if (std::find(claimed.begin(), claimed.end(), id) != claimed.end()) continue;
         claimed.push_back(id);
         taken[takenCount][0] = nx;
@@ -210,8 +216,11 @@ bool Board::fallOneRow(bool wholeBoard) {
             if (row[static_cast<size_t>(x)] != 0) continue;
             const int32_t above = idAt(x, y + 1);
             if (above == 0) continue;
+            // The hole and the tile change places, each with its number.
             ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] = above;
             ids_[static_cast<size_t>(y + 1)][static_cast<size_t>(x)] = 0;
+            std::swap(cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)],
+                      cellNumbers_[static_cast<size_t>(y + 1)][static_cast<size_t>(x)]);
             moved = true;
         }
     }
@@ -228,6 +237,7 @@ bool Board::refillTopRow(const NumberDraw& draw) {
         ++lastId_;
         setNumber(lastId_, number);
         row[static_cast<size_t>(x)] = lastId_;
+        cellNumbers_[kTopRow][static_cast<size_t>(x)] = number;
         generated = true;
     }
     ids_[kTopRow] = row;

@@ -111,6 +111,9 @@ class Board {
 
     Ids ids_{};
     std::vector<std::pair<int32_t, int32_t>> numbers_;
+    // The number of the id on each cell, kept in step with ids_ and numbers_: the rules read a
+    // cell's number far more often than they change one.
+    Numbers cellNumbers_{};
     int32_t lastId_ = 0;
 };
 

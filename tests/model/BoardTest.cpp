@@ -129,7 +129,7 @@ TEST(Board, GravityLetsEachStackFallOneRowPerStep) {
     board.setIdAt(2, 1, 7);
     board.setIdAt(2, 2, 8);
     board.setIdAt(2, 4, 9);
-    for (int32_t id : {7, 8, 9}) board.setNumber(id, 1);
+    for (int32_t id : {7, 8, 9}) board.setNumber(id, id - 4);
     auto column = [&board] {
         Ids ids;
         for (int y = 0; y < Board::kRows; ++y) ids.push_back(board.idAt(2, y));
@@ -146,6 +146,10 @@ TEST(Board, GravityLetsEachStackFallOneRowPerStep) {
     EXPECT_EQ(column(), (Ids{7, 8, 9, 0, 0}));
     EXPECT_FALSE(board.fallOneRow(true));
     EXPECT_EQ(board.lowestEmptyRows(), (std::vector<int>{0, 0, 3, 0, 0}));
+    // Numbers travel with their tiles.
+    EXPECT_EQ(board.numberAt(2, 0), 3);
+    EXPECT_EQ(board.numberAt(2, 2), 5);
+    EXPECT_EQ(board.numberAt(2, 4), 0);
 }
 
 TEST(Board, RefillDrawsLeftToRightFromTheSourceItIsGiven) {
@@ -162,6 +166,7 @@ TEST(Board, RefillDrawsLeftToRightFromTheSourceItIsGiven) {
     EXPECT_EQ(board.idAt(3, 4), 27);
     EXPECT_EQ(board.numberOf(26), 7);
     EXPECT_EQ(board.numberOf(27), 9);
+    EXPECT_EQ(board.numberAt(3, 4), 9);
     EXPECT_EQ(board.lastId(), 27);
     EXPECT_FALSE(board.refillTopRow(draw));  // full: nothing drawn
     EXPECT_EQ(drawn.size(), 2u);

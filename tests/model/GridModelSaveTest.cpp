@@ -82,14 +82,7 @@ class GridModelSaveTest : public GridModelTest {
     }
     std::string readSaveFile() const { return engine::FileUtils::shared().getStringFromFile(savePath()); }
     // The copies of damaged saved games kept beside the file, by content.
-    std::vector<std::string> keptCopies() const {
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox.writablePath())) {
-            if (entry.path().filename().string().rfind("savedata.json.damaged-", 0) == 0)
-                copies.push_back(engine::FileUtils::shared().getStringFromFile(entry.path().string()));
-        }
-        return copies;
-    }
+    std::vector<std::string> keptCopies() const { return keptSavedGames(sandbox.writablePath()); }
     Snapshot snapshot() {
         return {model.getIdGrid(),           model.getCellNumbers(),  model.getLastCellId(),
                 model.getHigherCellNumber(), model.getCurrentScore(), model.getHighestNumberEverReached()};

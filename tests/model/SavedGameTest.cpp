@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "GridModelFixture.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/WriteFault.h"
 #include "model/GridModel.h"
@@ -21,14 +21,7 @@ class SavedGameTest : public testsupport::SandboxTest {
     std::string path() const { return sandbox.writablePath() + "savedata.json"; }
     std::string onDisk() const { return engine::FileUtils::shared().getStringFromFile(path()); }
     void put(const std::string& text) const { engine::FileUtils::shared().writeStringToFile(text, path()); }
-    std::vector<std::string> keptAside() const {
-        std::vector<std::string> kept;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox.writablePath())) {
-            if (entry.path().filename().string().rfind("savedata.json.damaged-", 0) == 0)
-                kept.push_back(engine::FileUtils::shared().getStringFromFile(entry.path().string()));
-        }
-        return kept;
-    }
+    std::vector<std::string> keptAside() const { return modeltest::keptSavedGames(sandbox.writablePath()); }
 
     // A played board: ids past 25 with holes in their numbering, one empty cell.
     static Board played() {
