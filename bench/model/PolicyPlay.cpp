@@ -27,14 +27,6 @@ namespace {
 using numora::GridModel;
 using numora::MovePolicy;
 
-MovePolicy::Board boardOf(GridModel& model) {
-    MovePolicy::Board board{};
-    const GridModel::IdGrid grid = model.getIdGrid();
-    for (std::size_t y = 0; y < 5; ++y)
-        for (std::size_t x = 0; x < 5; ++x) board[y][x] = model.getNumberForCellId(grid[y][x]);
-    return board;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,9 +53,8 @@ int main(int argc, char** argv) {
         model.createNewGame();
         int made = 0;
         while (model.isAnyMoveAvailable() && made < 100000) {
-            const MovePolicy::Board board = boardOf(model);
             const auto before = std::chrono::steady_clock::now();
-            const MovePolicy::Move move = MovePolicy::choose(board, false);
+            const MovePolicy::Move move = MovePolicy::choose(model.getBoard(), false);
             slowestMove = std::max(
                 slowestMove,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());

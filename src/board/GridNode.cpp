@@ -14,6 +14,7 @@
 #include "engine/scene/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
+#include "model/Board.h"
 #include "model/GridModel.h"
 
 namespace numora {
@@ -256,8 +257,6 @@ std::vector<int32_t> GridNode::groupAt(Vec2 p) {
     return model().getConnectedCellsForStartingPosition(p, isTutorial, true);
 }
 
-bool GridNode::isInTutorialArea(Vec2 p) { return p.x > 0.0f && p.x < 4.0f && p.y < 2.0f; }
-
 void GridNode::selectTiles(const std::vector<int32_t>& ids) {
     for (TileNode* tile : tiles) {
         if (contains(ids, tile->getTileId())) tile->setState(TileNode::kSelected);
@@ -275,12 +274,12 @@ void GridNode::tileTouchDown(Vec2 p) {
     touchedTileId = model().getCellIdForPosition(p);
     const std::vector<int32_t> group = groupAt(p);
     // A lone tile is never selected.
-    if (group.size() > 1 && (!isTutorial || isInTutorialArea(p))) selectTiles(group);
+    if (group.size() > 1 && (!isTutorial || Board::isInTutorialArea(p))) selectTiles(group);
 }
 
 void GridNode::tileTouchMoved(Vec2 p, engine::Touch* /*touch*/) {
     const bool onBoard = p.x >= 0.0f && p.x < 5.0f && p.y >= 0.0f && p.y < 5.0f;
-    if (!onBoard || (isTutorial && !isInTutorialArea(p))) {
+    if (!onBoard || (isTutorial && !Board::isInTutorialArea(p))) {
         dropSelection();
         return;
     }
@@ -297,7 +296,7 @@ void GridNode::tileTouchUp(Vec2 p) {
     // The group under the finger now; the touch must have begun on this same group.
     const std::vector<int32_t> group = groupAt(p);
     const bool accepted =
-        group.size() >= 2 && contains(group, touchedTileId) && (!isTutorial || isInTutorialArea(p));
+        group.size() >= 2 && contains(group, touchedTileId) && (!isTutorial || Board::isInTutorialArea(p));
     if (accepted)
         commitMerge(p, group);
     else

@@ -92,7 +92,6 @@ class GridNode : public engine::ClippingRectangleNode {
 
   private:
     std::vector<int32_t> groupAt(engine::Vec2 boardPosition);
-    static bool isInTutorialArea(engine::Vec2 boardPosition);
     void selectTiles(const std::vector<int32_t>& ids);
     // Drops the selection, with the release sound when something was selected.
     void dropSelection();

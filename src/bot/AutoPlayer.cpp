@@ -32,16 +32,6 @@ bool isTappable(const engine::ui::Button* button) {
     return button && AutoPlayer::isShown(button) && button->isTouchEnabled();
 }
 
-MovePolicy::Board boardOf(GridModel& model) {
-    MovePolicy::Board board{};
-    const GridModel::IdGrid grid = model.getIdGrid();
-    for (std::size_t y = 0; y < 5 && y < grid.size(); ++y) {
-        for (std::size_t x = 0; x < 5 && x < grid[y].size(); ++x)
-            board[y][x] = model.getNumberForCellId(grid[y][x]);
-    }
-    return board;
-}
-
 }  // namespace
 
 GameLayer* AutoPlayer::runningLayer() {
@@ -125,7 +115,7 @@ void AutoPlayer::playMove(uint64_t frame, GameLayer& layer) {
         return;
     }
     GridModel& model = *GridModel::getInstance();
-    const MovePolicy::Move move = MovePolicy::choose(boardOf(model), grid->isTutorialOn());
+    const MovePolicy::Move move = MovePolicy::choose(model.getBoard(), grid->isTutorialOn());
     if (!move.found) return;  // no move left: the game-over dialog is on its way
     auto pointOf = [grid](int column, int row) {
         return grid->convertToWorldSpace(grid->getTileCoordinatesForTilePosition(

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <vector>
+
+#include "model/Board.h"
 
 namespace numora {
 
-// The bot's choice of a move from the numbers on the board alone: the move and the best two moves
-// after it (gravity applied, the new tiles unknown), each merge of k tiles of n worth k·n^2.5, the
-// board left after them judged by its equal neighbours, its neighbours one apart and how low its
-// big numbers sit.
-// Numbers are [row][column], row 0 at the bottom; 0 is an empty cell.
+// The bot's choice of a move from the board alone: the move and the best two moves after it
+// (played on copies of the board by its own rules, the new tiles unknown), each merge of k tiles
+// of n worth k·n^2.5, the board left after them judged by its equal neighbours, its neighbours one
+// apart and how low its big numbers sit.
 class MovePolicy {
   public:
-    using Board = std::array<std::array<int, 5>, 5>;
     struct Move {
         bool found = false;
         int pressColumn = 0, pressRow = 0;    // a cell of the group where the finger goes down
@@ -21,15 +21,12 @@ class MovePolicy {
         int number = 0;  // the group's number before the merge
     };
 
-    // `tutorial`: only cells of the tutorial area (columns 1 to 3 of the two bottom rows) count,
-    // as the board allows there.
+    // `tutorial`: only cells of the tutorial area count, as the board allows there.
     static Move choose(const Board& board, bool tutorial);
-    // The cells of the group at (column, row), found over the whole board.
-    static std::vector<std::array<int, 2>> groupAt(const Board& board, int column, int row);
-    // The board after merging `group` into the target and letting the tiles fall (empty above).
-    static Board afterMerge(const Board& board, const std::vector<std::array<int, 2>>& group, int column,
-                            int row);
-    // The best k·n² of any move on the board (unknown, empty cells join nothing).
+    // The board after merging `group` into the tile at (column, row) and letting the tiles fall,
+    // with no new tiles.
+    static Board afterMerge(const Board& board, const std::vector<int32_t>& group, int column, int row);
+    // The best k·n² of any move on the board.
     static int bestScore(const Board& board);
 };
 

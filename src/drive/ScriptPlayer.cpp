@@ -13,7 +13,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
+#include "model/Board.h"
 #include "model/GridModel.h"
+#include "model/SavedGame.h"
 #include "screens/GameLayer.h"
 #include "screens/GameNode.h"
 #include "screens/GameoverNode.h"
@@ -70,19 +72,11 @@ void ScriptPlayer::prepare() const {
     if (script_.best() >= 0) model.setBestScore(script_.best());
     if (!script_.hasBoard()) return;
 
-    // Saved as the game saves a board: ids 5 * row + column + 1, the highest number, the score.
-    model.createTutorial();
-    int highest = 0;
-    for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 5; ++x) {
-            const int n = script_.board()[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-            model.setNumberForCellId(5 * y + x + 1, n);
-            highest = std::max(highest, n);
-        }
-    }
-    model.setHigherCellNumber(highest);
-    model.setCurrentScore(script_.score());
-    model.save();
+    // Saved as the game saves a board, the ids laid out as on a new game.
+    Board::Numbers numbers{};
+    for (std::size_t y = 0; y < numbers.size(); ++y)
+        for (std::size_t x = 0; x < numbers[y].size(); ++x) numbers[y][x] = script_.board()[y][x];
+    SavedGame().write(SavedGame::textOf(Board::withNumbers(numbers), script_.score()));
     model.resetModel();
 }
 

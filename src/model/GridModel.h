@@ -1,18 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
-#include "engine/storage/RecordFile.h"
+#include "model/Board.h"
+#include "model/SavedGame.h"
 
 namespace numora {
 
-// The whole state of the 5 x 5 board: the id of the tile on each cell, the number of each tile,
-// the score, the highest number on the board and the id counter. One instance for the whole run.
+// The whole state of the game in progress: the board (the id of the tile on each cell, the number
+// of each tile and the id counter), the score and the highest number on the board. One instance
+// for the whole run. The rules are the board's (Board), the records GameRecords' and the file
+// SavedGame's; the model keeps the order in which the game applies them.
 //
 // Positions are (x, y) with x the column from the left and y the row from the bottom; new tiles
 // enter in row 4 and fall towards row 0. Id 0 is an empty cell.
@@ -21,17 +25,17 @@ class GridModel : public engine::Ref {
     using IdRow = std::vector<int32_t>;
     using IdGrid = std::vector<IdRow>;
 
-    static constexpr int kColumns = 5;
-    static constexpr int kRows = 5;
-    static constexpr int kTopRow = kRows - 1;
-    static constexpr const char* kSaveFileName = "savedata.json";
+    static constexpr int kColumns = Board::kColumns;
+    static constexpr int kRows = Board::kRows;
+    static constexpr int kTopRow = Board::kTopRow;
+    static constexpr const char* kSaveFileName = SavedGame::kFileName;
     // Limits that keep the model's 32-bit arithmetic from overflowing. A real game stays far below
     // them (a move hands out at most 24 new ids, and a number rises by one per merge), so only a
     // forged saved game comes near: the restore refuses ids and numbers above them, no new tile is
     // made once the ids reach kMaxCellId, a merge leaves a tile of kMaxCellNumber as it is, and the
     // score stops at the largest 32-bit integer.
-    static constexpr int32_t kMaxCellId = 1'000'000'000;
-    static constexpr int32_t kMaxCellNumber = 1'000;
+    static constexpr int32_t kMaxCellId = Board::kMaxCellId;
+    static constexpr int32_t kMaxCellNumber = Board::kMaxCellNumber;
 
     static GridModel* getInstance();
     bool init();
@@ -113,34 +117,38 @@ class GridModel : public engine::Ref {
     // Loads the saved game if the file is there and intact; otherwise returns false and leaves
     // the model (and the records) as they were.
     bool restoreGameFromSaveDataIfPresent();
+    // The game just restored stands in for the file at the next restore, which then reads
+    // nothing: the launch restores a game and starts that same game without reading it twice.
+    // Only while the model still holds that game untouched; a save, a clear or a reset ends it.
+    void handOverRestoredGame();
     // Why the last save() or clearSave() did not reach the disk; empty when it did.
-    const std::string& getSaveFailure() const { return saveFile.failure(); }
+    const std::string& getSaveFailure() const { return savedGame.failure(); }
 
-    // Read-only views for tests and diagnostics.
-    int32_t getLastCellId() const { return lastCellId; }
-    const engine::ValueMapIntKey& getCellNumbers() const { return cellNumbers; }
+    // Read-only views for tests, diagnostics and the bot.
+    int32_t getLastCellId() const { return board.lastId(); }
+    engine::ValueMapIntKey getCellNumbers() const;
+    const Board& getBoard() const { return board; }
 
   private:
     GridModel();
 
-    static bool isOnBoard(engine::Vec2 position);
-    static bool isInTutorialArea(engine::Vec2 position);
-    void claimNeighbours(int x, int y, int32_t number);
     // Raises the higher number to `number` if it is larger, and the stored record with it.
     void raiseHigherCellNumber(int32_t number);
-    // Reads the saved-game file (recording what it found, so that a damaged one is kept before it
-    // is replaced) and checks it; the model is not touched. True with the game when it restores.
-    bool readSaveFile(std::vector<int32_t>& ids, std::vector<int32_t>& numbers, int32_t& score);
-    // save() and clearSave(): replaces the file's content, unless what is there must be kept.
-    void writeSaveFile(const std::string& text);
+
+    // The game the last restore put on the model, for handOverRestoredGame().
+    struct RestoredGame {
+        Board board;
+        int32_t score = 0;
+        int32_t higherNumber = 0;
+    };
 
     int32_t higherCellNumber;
     int32_t currentScore;
-    IdGrid idGrid;
+    Board board;
     std::vector<int32_t> connectedCellIds;
-    engine::ValueMapIntKey cellNumbers;
-    int32_t lastCellId;
-    engine::RecordFile saveFile{"model", "the game goes on, but will not resume from here after a restart"};
+    SavedGame savedGame;
+    std::optional<RestoredGame> restoredGame;
+    bool restoredGameHandedOver = false;
 };
 
 }  // namespace numora

@@ -122,6 +122,8 @@ bool GameLayer::init() {
     if (restored) {
         menuNode->setVisible(false);
         menuNode->deactivate();
+        // The game just read is the one to start: the start does not read the file again.
+        GridModel::getInstance()->handOverRestoredGame();
         startGame(true);
     }
     getFWHelper().didInit();

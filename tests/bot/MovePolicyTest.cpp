@@ -4,14 +4,21 @@
 
 namespace {
 
+using numora::Board;
 using numora::MovePolicy;
 
 // Rows as on screen, top row first.
-MovePolicy::Board board(std::initializer_list<std::array<int, 5>> topFirst) {
-    MovePolicy::Board b{};
+Board::Numbers numbers(std::initializer_list<std::array<int, 5>> topFirst) {
+    Board::Numbers n{};
     std::size_t y = 5;
-    for (const auto& row : topFirst) b[--y] = row;
-    return b;
+    for (const auto& row : topFirst) n[--y] = row;
+    return n;
+}
+
+Board board(std::initializer_list<std::array<int, 5>> topFirst) { return Board::withNumbers(numbers(topFirst)); }
+
+std::vector<int32_t> groupAt(const Board& b, int column, int row) {
+    return b.group(Board::positionOf(column, row), false);
 }
 
 TEST(MovePolicy, PlaysTwoMergesInTheOrderThatKeepsBoth) {
@@ -25,10 +32,10 @@ TEST(MovePolicy, PlaysTwoMergesInTheOrderThatKeepsBoth) {
     EXPECT_EQ(m.groupSize, 3);
     // The finger goes down on another 2 of the group and lifts on the target.
     EXPECT_FALSE(m.pressColumn == m.targetColumn && m.pressRow == m.targetRow);
-    EXPECT_EQ(b[static_cast<std::size_t>(m.pressRow)][static_cast<std::size_t>(m.pressColumn)], 2);
-    const auto after = MovePolicy::afterMerge(b, MovePolicy::groupAt(b, m.targetColumn, m.targetRow),
-                                              m.targetColumn, m.targetRow);
-    EXPECT_EQ(MovePolicy::groupAt(after, 0, 0).size(), 2u);
+    EXPECT_EQ(b.numberAt(m.pressColumn, m.pressRow), 2);
+    const auto after =
+        MovePolicy::afterMerge(b, groupAt(b, m.targetColumn, m.targetRow), m.targetColumn, m.targetRow);
+    EXPECT_EQ(groupAt(after, 0, 0).size(), 2u);
 }
 
 TEST(MovePolicy, LooksOneMoveAhead) {
@@ -46,11 +53,13 @@ TEST(MovePolicy, LooksOneMoveAhead) {
 TEST(MovePolicy, MergesAndDropsTilesLikeTheBoard) {
     const auto b =
         board({{4, 0, 0, 0, 0}, {3, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {1, 0, 0, 0, 0}});
-    const auto group = MovePolicy::groupAt(b, 0, 2);
+    // Searched from the upper 2 and merged into the lower one: the merge goes where the finger lifts.
+    const auto group = groupAt(b, 0, 2);
     ASSERT_EQ(group.size(), 2u);
     const auto after = MovePolicy::afterMerge(b, group, 0, 1);
-    EXPECT_EQ(after,
-              board({{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {3, 0, 0, 0, 0}, {3, 0, 0, 0, 0}, {1, 0, 0, 0, 0}}));
+    EXPECT_EQ(after.numberGrid(),
+              numbers({{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {3, 0, 0, 0, 0}, {3, 0, 0, 0, 0}, {1, 0, 0, 0, 0}}));
+    EXPECT_EQ(after.idAt(0, 1), b.idAt(0, 1));  // the target keeps its tile
     EXPECT_EQ(MovePolicy::bestScore(after), 2 * 3 * 3);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "model/GridModel.h"
@@ -125,6 +126,24 @@ TEST(SavedGameLaunch, ResumesAtOnceWithTheMessagesInOrder) {
     EXPECT_TRUE(h.hud().getHomeButton()->isTouchEnabled());
     h.wait(2.0);
     EXPECT_TRUE(h.messages().named("hideBanner").empty());
+}
+
+TEST(SavedGameLaunch, ReadsTheSavedGameOnce) {
+    AppHarness h;
+    h.writeSavedGame(kSaved, 321);
+    int reads = 0;
+    engine::FileUtils::shared().setReadObserverForTesting([&reads](const std::string& path) {
+        const std::string name = "/savedata.json";
+        if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0)
+            ++reads;
+    });
+    const bool launched = h.launch();
+    engine::FileUtils::shared().setReadObserverForTesting(nullptr);
+    ASSERT_TRUE(launched);
+    // Checked once, and that game is the one started.
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(h.model().getCurrentScore(), 321);
+    EXPECT_EQ(h.numbers(), kSaved);
 }
 
 TEST(SavedGameLaunch, TheBoardIsDrawnAsSaved) {

@@ -4,15 +4,28 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/base/Random.h"
+#include "engine/storage/FileUtils.h"
 #include "model/GridModel.h"
 #include "support/EngineSandbox.h"
 
 namespace modeltest {
 
 using Numbers = std::array<std::array<int, 5>, 5>;  // [y][x], bottom row first
+
+// The copies of damaged saved games kept beside the file in `folder`, by content.
+inline std::vector<std::string> keptSavedGames(const std::string& folder) {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("savedata.json.damaged-", 0) == 0)
+            copies.push_back(engine::FileUtils::shared().getStringFromFile(entry.path().string()));
+    }
+    return copies;
+}
 
 inline engine::Vec2 at(int x, int y) { return engine::Vec2(static_cast<float>(x), static_cast<float>(y)); }
 

@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,14 +82,7 @@ class GridModelSaveTest : public GridModelTest {
     }
     std::string readSaveFile() const { return engine::FileUtils::shared().getStringFromFile(savePath()); }
     // The copies of damaged saved games kept beside the file, by content.
-    std::vector<std::string> keptCopies() const {
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox.writablePath())) {
-            if (entry.path().filename().string().rfind("savedata.json.damaged-", 0) == 0)
-                copies.push_back(engine::FileUtils::shared().getStringFromFile(entry.path().string()));
-        }
-        return copies;
-    }
+    std::vector<std::string> keptCopies() const { return keptSavedGames(sandbox.writablePath()); }
     Snapshot snapshot() {
         return {model.getIdGrid(),           model.getCellNumbers(),  model.getLastCellId(),
                 model.getHigherCellNumber(), model.getCurrentScore(), model.getHighestNumberEverReached()};
@@ -450,4 +444,46 @@ TEST_F(GridModelSaveTest, AFileOverTheLimitIsNoGameAndIsSetAsideWhole) {
     model.resetModel();
     ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
     EXPECT_EQ(snapshot(), before);
+}
+
+// The launch restores the game, then starts it with a restore of its own: handed over, that second
+// restore is the game just read, and the file is not read again.
+TEST_F(GridModelSaveTest, AGameHandedOverIsStartedWithoutReadingTheFileAgain) {
+    model.createTutorial();
+    model.setCurrentScore(1234);
+    model.save();
+    ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
+    const Snapshot restored = snapshot();
+    model.handOverRestoredGame();
+    writeSaveFile("{damaged");  // what a second read would find
+    EXPECT_TRUE(model.restoreGameFromSaveDataIfPresent());
+    EXPECT_EQ(snapshot(), restored);
+    // Once only: the next restore reads the file.
+    EXPECT_FALSE(model.restoreGameFromSaveDataIfPresent());
+    EXPECT_EQ(snapshot(), restored);
+}
+
+TEST_F(GridModelSaveTest, AHandOverEndsWhenTheGameOrTheFileChanges) {
+    const struct {
+        const char* what;
+        bool handedOver;
+        std::function<void(GridModel&)> between;
+    } cases[] = {
+        {"a restore without a hand-over", false, [](GridModel&) {}},
+        {"a merge", true, [](GridModel& m) { m.cellSelected(at(0, 0), false); }},
+        {"a new score", true, [](GridModel& m) { m.setCurrentScore(1); }},
+        {"a save", true, [](GridModel& m) { m.save(); }},
+        {"a clear", true, [](GridModel& m) { m.clearSave(); }},
+        {"a reset", true, [](GridModel& m) { m.resetModel(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.createTutorial();
+        model.save();
+        ASSERT_TRUE(model.restoreGameFromSaveDataIfPresent());
+        if (c.handedOver) model.handOverRestoredGame();
+        c.between(model);
+        writeSaveFile("{damaged");
+        EXPECT_FALSE(model.restoreGameFromSaveDataIfPresent());
+    }
 }

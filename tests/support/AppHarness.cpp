@@ -13,7 +13,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/SettingsStore.h"
+#include "model/Board.h"
 #include "model/GridModel.h"
+#include "model/SavedGame.h"
 #include "screens/GameLayer.h"
 #include "screens/GameNode.h"
 #include "screens/MenuNode.h"
@@ -217,19 +219,8 @@ void AppHarness::releaseKey(engine::KeyCode key) {
 // [SECTION] The board
 
 void AppHarness::writeSavedGame(const Board& board, int score) {
-    numora::GridModel& m = model();
-    m.createTutorial();  // ids 5·y + x + 1, as on a new game
-    int highest = 0;
-    for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 5; ++x) {
-            m.setNumberForCellId(5 * y + x + 1, board[static_cast<size_t>(y)][static_cast<size_t>(x)]);
-            highest = std::max(highest, board[static_cast<size_t>(y)][static_cast<size_t>(x)]);
-        }
-    }
-    m.setHigherCellNumber(highest);
-    m.setCurrentScore(score);
-    m.save();
-    m.resetModel();
+    numora::SavedGame().write(numora::SavedGame::textOf(numora::Board::withNumbers(board), score));
+    model().resetModel();
 }
 
 AppHarness::Board AppHarness::numbers() const {

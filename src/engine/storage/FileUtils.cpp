@@ -170,6 +170,7 @@ bool FileUtils::isPrivateDirectory(const std::string& path, std::string* why) co
 
 FileUtils::ReadStatus FileUtils::readFile(const std::string& path, std::string& out,
                                           std::size_t maxBytes) const {
+    if (readObserver_) readObserver_(path);
     out.clear();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

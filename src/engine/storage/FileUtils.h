@@ -83,6 +83,11 @@ class FileUtils {
     using WriteObserver = std::function<void(const std::string& path)>;
     void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
 
+    // Test hook: told the path of every readFile (and getStringFromFile), before it reads, so a
+    // test can count how often a file is read.
+    using ReadObserver = std::function<void(const std::string& path)>;
+    void setReadObserverForTesting(ReadObserver observer) { readObserver_ = std::move(observer); }
+
     // Test hook: runs between writing the temporary file and renaming it. Returning false stops
     // the write there, as a crash at that moment would.
     using AtomicWriteHook = std::function<bool(const std::string& tempPath)>;
@@ -100,6 +105,7 @@ class FileUtils {
     int writeFault_ = 0;
     bool durable_ = true;
     WriteObserver writeObserver_;
+    ReadObserver readObserver_;
 
     void notifyWritten(const std::string& path) const {
         if (writeObserver_) writeObserver_(path);

@@ -1,0 +1,257 @@
+#include "model/Board.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using numora::Board;
+using Ids = std::vector<int32_t>;
+
+engine::Vec2 at(int x, int y) { return Board::positionOf(x, y); }
+
+// No two neighbours equal: 1 and 2 in a checkerboard.
+Board::Numbers checkerboard() {
+    Board::Numbers n{};
+    for (int y = 0; y < Board::kRows; ++y)
+        for (int x = 0; x < Board::kColumns; ++x)
+            n[static_cast<size_t>(y)][static_cast<size_t>(x)] = (x + y) % 2 ? 1 : 2;
+    return n;
+}
+
+// The checkerboard with 5s on the given cells.
+Board::Numbers fivesOn(std::initializer_list<std::pair<int, int>> cells) {
+    Board::Numbers n = checkerboard();
+    for (const auto& [x, y] : cells) n[static_cast<size_t>(y)][static_cast<size_t>(x)] = 5;
+    return n;
+}
+
+// The tutorial's numbers, bottom row first.
+constexpr Board::Numbers kTutorial = {{
+    {1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1},
+    {1, 2, 2, 2, 1},
+    {1, 1, 3, 1, 1},
+    {1, 2, 4, 2, 1},
+}};
+
+// A hook of 5s, ids 5·y + x + 1: (0,0) claims (0,1) above and (1,0) on its right, then the search
+// goes up through (0,1) to (0,2) and (1,2) before it comes back to (1,0) and its neighbour (2,0).
+// A breadth-first search would list (2,0) before (1,2).
+const Board::Numbers kHook = fivesOn({{0, 0}, {0, 1}, {1, 0}, {0, 2}, {1, 2}, {2, 0}});
+
+struct GroupCase {
+    const char* name;
+    Board::Numbers numbers;
+    engine::Vec2 start;
+    bool tutorial;
+    Ids expected;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+
+class BoardGroup : public testing::TestWithParam<GroupCase> {};
+
+TEST_P(BoardGroup, ComesInClaimOrder) {
+    const GroupCase& c = GetParam();
+    const Board board = Board::withNumbers(c.numbers);
+    EXPECT_EQ(board.group(c.start, c.tutorial), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardGroup,
+    testing::Values(GroupCase{"hook_depth_first", kHook, at(0, 0), false, {1, 6, 2, 11, 12, 3}},
+                    GroupCase{"hook_from_its_far_end", kHook, at(1, 2), false, {12, 11, 6, 1, 2, 3}},
+                    // Only (1,0) and (2,0) lie in the tutorial area.
+                    GroupCase{"hook_in_the_tutorial", kHook, at(0, 0), true, {2, 3}},
+                    GroupCase{"tutorial_board_filtered", kTutorial, at(2, 0), true, {3, 8, 2, 4, 7, 9}},
+                    GroupCase{"lone_tile", kHook, at(4, 4), false, {25}},
+                    GroupCase{"off_the_board_left", kHook, engine::Vec2(-1.0f, 0.0f), false, {0}},
+                    GroupCase{"off_the_board_right", kHook, at(5, 0), false, {0}}),
+    [](const testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+TEST(Board, SearchFromAnEmptyCellIsTheLoneIdZero) {
+    Board board = Board::withNumbers(kHook);
+    board.deleteCells({25});
+    EXPECT_EQ(board.group(at(4, 4), false), Ids{0});
+}
+
+TEST(Board, SearchWithoutRestartExtendsTheClaimedList) {
+    const Board board = Board::withNumbers(kHook);
+    Ids claimed = {99};
+    EXPECT_EQ(board.group(at(4, 4), false, false, claimed), (Ids{99}));
+    EXPECT_EQ(board.group(at(4, 4), false, true, claimed), (Ids{25}));
+    // Off the board the list is left as it was.
+    EXPECT_EQ(board.group(at(-1, 2), false, true, claimed), (Ids{0}));
+    EXPECT_EQ(claimed, (Ids{25}));
+}
+
+TEST(Board, TheTutorialAreaIsColumnsOneToThreeOfTheTwoBottomRows) {
+    for (int y = 0; y < Board::kRows; ++y)
+        for (int x = 0; x < Board::kColumns; ++x)
+            EXPECT_EQ(Board::isInTutorialArea(at(x, y)), x >= 1 && x <= 3 && y <= 1) << x << ", " << y;
+    EXPECT_FALSE(Board::isInTutorialArea(engine::Vec2(-1.0f, -1.0f)));
+}
+
+TEST(Board, MergeRaisesTheTargetAndRemovesTheRestOfItsGroup) {
+    Board board = Board::withNumbers(kHook);
+    const Ids group = board.group(at(0, 0), false);
+    EXPECT_EQ(board.merge(at(0, 0), group), 6);
+    EXPECT_EQ(board.numberOf(1), 6);
+    EXPECT_EQ(board.idAt(0, 0), 1);
+    for (int32_t gone : {6, 2, 11, 12, 3}) {
+        EXPECT_EQ(board.numberOf(gone), 0) << gone;
+        EXPECT_EQ(board.positionOfId(gone), engine::Vec2(-1.0f, -1.0f)) << gone;
+    }
+    EXPECT_EQ(board.numbers().size(), 20u);
+    EXPECT_EQ(board.lastId(), 25);  // a merge hands out no id
+
+    // A tutorial group without the touched tile: all of it goes, the tile still rises.
+    Board tutorial = Board::withNumbers(kHook);
+    EXPECT_EQ(tutorial.merge(at(0, 0), tutorial.group(at(0, 0), true)), 6);
+    EXPECT_EQ(tutorial.idAt(1, 0), 0);
+    EXPECT_EQ(tutorial.idAt(2, 0), 0);
+    EXPECT_EQ(tutorial.idAt(0, 1), 6);
+
+    // The largest number stays as it is.
+    Board top = Board::withNumbers(kHook);
+    top.setNumber(1, Board::kMaxCellNumber);
+    EXPECT_EQ(top.merge(at(0, 0), {1}), Board::kMaxCellNumber);
+}
+
+TEST(Board, GravityLetsEachStackFallOneRowPerStep) {
+    // Column 2 from the bottom: empty, A, B, empty, C.
+    Board board;
+    board.setIdAt(2, 1, 7);
+    board.setIdAt(2, 2, 8);
+    board.setIdAt(2, 4, 9);
+    for (int32_t id : {7, 8, 9}) board.setNumber(id, id - 4);
+    auto column = [&board] {
+        Ids ids;
+        for (int y = 0; y < Board::kRows; ++y) ids.push_back(board.idAt(2, y));
+        return ids;
+    };
+    Board keepTop = board;
+    EXPECT_TRUE(keepTop.fallOneRow(false));
+    EXPECT_FALSE(keepTop.fallOneRow(false));
+    EXPECT_EQ(keepTop.idAt(2, 4), 9);  // the top row is not brought down
+
+    EXPECT_TRUE(board.fallOneRow(true));
+    EXPECT_EQ(column(), (Ids{7, 8, 0, 9, 0}));
+    EXPECT_TRUE(board.fallOneRow(true));
+    EXPECT_EQ(column(), (Ids{7, 8, 9, 0, 0}));
+    EXPECT_FALSE(board.fallOneRow(true));
+    EXPECT_EQ(board.lowestEmptyRows(), (std::vector<int>{0, 0, 3, 0, 0}));
+    // Numbers travel with their tiles.
+    EXPECT_EQ(board.numberAt(2, 0), 3);
+    EXPECT_EQ(board.numberAt(2, 2), 5);
+    EXPECT_EQ(board.numberAt(2, 4), 0);
+}
+
+TEST(Board, RefillDrawsLeftToRightFromTheSourceItIsGiven) {
+    Board board = Board::withNumbers(checkerboard());
+    board.deleteCells({board.idAt(1, 4), board.idAt(3, 4)});
+    std::vector<int> drawn;
+    auto draw = [&drawn](int column) {
+        drawn.push_back(column);
+        return static_cast<int32_t>(column + 6);
+    };
+    EXPECT_TRUE(board.refillTopRow(draw));
+    EXPECT_EQ(drawn, (std::vector<int>{1, 3}));
+    EXPECT_EQ(board.idAt(1, 4), 26);
+    EXPECT_EQ(board.idAt(3, 4), 27);
+    EXPECT_EQ(board.numberOf(26), 7);
+    EXPECT_EQ(board.numberOf(27), 9);
+    EXPECT_EQ(board.numberAt(3, 4), 9);
+    EXPECT_EQ(board.lastId(), 27);
+    EXPECT_FALSE(board.refillTopRow(draw));  // full: nothing drawn
+    EXPECT_EQ(drawn.size(), 2u);
+
+    // One id left: the first hole takes it, the second stays empty and nothing more is drawn.
+    board.deleteCells({26, 27});
+    board.setLastId(Board::kMaxCellId - 1);
+    EXPECT_TRUE(board.refillTopRow(draw));
+    EXPECT_EQ(board.idAt(1, 4), Board::kMaxCellId);
+    EXPECT_EQ(board.idAt(3, 4), 0);
+    EXPECT_FALSE(board.refillTopRow(draw));
+    EXPECT_EQ(drawn.size(), 3u);
+}
+
+struct DrawCase {
+    uint32_t random;
+    int32_t higher;
+    int32_t expected;
+};
+
+class BoardDraw : public testing::TestWithParam<DrawCase> {};
+
+TEST_P(BoardDraw, WeighsTheNumberByTheHigherNumber) {
+    const DrawCase& c = GetParam();
+    EXPECT_EQ(Board::numberForDraw(c.random, c.higher), c.expected) << c.random << " with " << c.higher;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardDraw,
+                         testing::Values(DrawCase{49, 0, 1}, DrawCase{50, 3, 2}, DrawCase{79, 3, 2},
+                                         DrawCase{180, 3, 3},  // modulo 100
+                                         DrawCase{47, 6, 1}, DrawCase{48, 6, 2}, DrawCase{91, 6, 3},
+                                         DrawCase{92, 6, 4}, DrawCase{4294967295u, 11, 8},  // 95
+                                         DrawCase{99, 11, 9}, DrawCase{99, 12, 3}, DrawCase{99, 400, 3}));
+
+TEST(Board, MoveTestLooksForEqualOrthogonalNeighbours) {
+    Board stuck = Board::withNumbers(checkerboard());
+    Ids claimed;
+    EXPECT_FALSE(stuck.hasMove(claimed));
+    EXPECT_EQ(claimed, (Ids{25}));  // the last cell looked at
+
+    // Equal only diagonally: still stuck.
+    Board::Numbers diagonal = checkerboard();
+    diagonal[0][0] = 7;
+    diagonal[1][1] = 7;
+    EXPECT_FALSE(Board::withNumbers(diagonal).hasMove());
+
+    Board::Numbers pair = checkerboard();
+    pair[2][3] = pair[2][4];
+    EXPECT_TRUE(Board::withNumbers(pair).hasMove());
+    EXPECT_FALSE(Board().hasMove());  // empty cells join nothing
+}
+
+TEST(Board, IsAValue) {
+    const Board original = Board::withNumbers(kHook);
+    Board copy = original;
+    copy.merge(at(0, 0), copy.group(at(0, 0), false));
+    EXPECT_EQ(original.numberOf(1), 5);
+    EXPECT_EQ(original.idAt(0, 1), 6);
+    EXPECT_FALSE(copy == original);
+
+    // The same tiles make the same board, whatever order their numbers were set in.
+    Board a, b;
+    a.setIdAt(0, 0, 1);
+    a.setIdAt(1, 0, 2);
+    b.setIdAt(0, 0, 1);
+    b.setIdAt(1, 0, 2);
+    a.setNumber(1, 3);
+    a.setNumber(2, 4);
+    b.setNumber(2, 4);
+    b.setNumber(1, 3);
+    EXPECT_TRUE(a == b);
+    b.setNumber(2, 5);
+    EXPECT_FALSE(a == b);
+}
+
+TEST(Board, WithNumbersLaysIdsOutAsOnANewGame) {
+    Board::Numbers numbers = checkerboard();
+    numbers[4][0] = 0;
+    const Board board = Board::withNumbers(numbers);
+    EXPECT_EQ(board.idAt(3, 2), 14);
+    EXPECT_EQ(board.numberAt(3, 2), 1);
+    EXPECT_EQ(board.idAt(0, 4), 0);  // a 0 is an empty cell
+    EXPECT_EQ(board.numberGrid(), numbers);
+    EXPECT_EQ(board.lastId(), 25);
+    EXPECT_EQ(board.highestNumber(), 2);
+}
+
+}  // namespace
