@@ -196,10 +196,22 @@ int32_t Board::merge(Vec2 position, const std::vector<int32_t>& group) {
 }
 
 void Board::deleteCells(const std::vector<int32_t>& ids) {
+    // One pass a cell instead of a search for its place, a number cleared and a cell emptied:
+    // the bot's search deletes cells on every board it looks at.
     for (int32_t id : ids) {
-        const Vec2 position = positionOfId(id);
-        setNumber(id, 0);
-        setIdAt(position, 0);  // ignored for (-1, -1)
+        const auto entry =
+            std::find_if(numbers_.begin(), numbers_.end(), [id](const auto& e) { return e.first == id; });
+        if (entry != numbers_.end()) numbers_.erase(entry);
+        bool emptied = false;
+        // Column by column, as positionOfId looks: a tile listed twice loses its first cell.
+        for (int x = 0; x < kColumns; ++x) {
+            for (int y = 0; y < kRows; ++y) {
+                if (ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] != id) continue;
+                cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
+                if (!emptied) ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
+                emptied = true;
+            }
+        }
     }
 }
 
