@@ -20,6 +20,8 @@
 #include "bot/AutoPlayer.h"
 #include "bridge/MessageBridge.h"
 #include "bridge/WebNativeSide.h"
+#include "drive/FrameDriver.h"
+#include "drive/FrameLoop.h"
 #include "drive/InputRecording.h"
 #include "drive/RunRecorder.h"
 #include "engine/base/Log.h"
@@ -60,6 +62,7 @@ constexpr const char* kVersion = NUMORA_VERSION;
 numora::Options gOptions;
 std::unique_ptr<numora::WebNativeSide> gNativeSide;
 std::unique_ptr<engine::SdlPlatform> gPlatform;
+std::unique_ptr<numora::FrameLoop> gLoop;  // the program's frame loop, a frame per animation frame
 std::unique_ptr<numora::NumoraApplication> gApp;  // made by the native start hook in main()
 bool gStorageDirty = false;
 // The game itself wrote files in this frame (its saved game), not the scores client.
@@ -68,7 +71,6 @@ numora::scores::FetchTransport gScoresTransport;
 std::unique_ptr<numora::scores::PageRankedPlay> gRanked;
 std::unique_ptr<numora::AutoPlayer> gBot;  // --autoplay: the bot plays (a demo, the web tests)
 bool gLaunched = false;
-bool gBotStarted = false;
 engine::FramePacer gPacer;
 bool gFirstFrameDone = false;
 // The game was handed to another tab (or another tab took it): nothing runs or saves any more.
@@ -94,14 +96,14 @@ void frame() {
     }
     if (!gPacer.shouldStep(emscripten_get_now(), engine::Director::shared().getAnimationInterval() * 1000.0))
         return;
-    const bool goOn = gPlatform->runFrame();
+    const bool goOn = gLoop->runFrame();
     if (!gFirstFrameDone) {
         gFirstFrameDone = true;
         numora_js_first_frame();
     }
     if (!goOn) {
         emscripten_cancel_main_loop();
-        gPlatform->end();
+        gLoop->end();
         saveStorageIfDirty();
         numora::MessageBridge::shared().setReceiver(nullptr);
     }
@@ -147,21 +149,18 @@ std::vector<std::string> findImageBoxes(const std::string& image, std::size_t li
     return boxes;
 }
 
-// After each frame, the window's and the debug hook's alike.
-void afterFrame() {
-    const uint64_t frame = engine::Director::shared().getFrameCount();
-    if (gBot) {
-        if (!gBotStarted) {
-            gBotStarted = true;
-            gBot->afterFrame(0);
-        }
-        gBot->afterFrame(frame);
+// After each frame (the animation frame's and the debug hook's alike), after the bot: the
+// ranked game's record and the browser's copy of the files.
+class PageDriver : public numora::FrameDriver {
+  public:
+    void afterFrame(uint64_t frame) override {
+        if (frame == 0) return;
+        gRanked->afterFrame(frame, emscripten_get_now(), gGameWrote);
+        gGameWrote = false;
+        saveStorageIfDirty();
     }
-    gNativeSide->pump();
-    gRanked->afterFrame(frame, emscripten_get_now(), gGameWrote);
-    gGameWrote = false;
-    saveStorageIfDirty();
-}
+};
+PageDriver gPageDriver;
 
 void launch() {
     gLaunched = true;
@@ -196,11 +195,13 @@ void launch() {
     options.windowWidth = gOptions.windowWidth;
     options.windowHeight = gOptions.windowHeight;
     options.viewName = "My Game";
-    if (gOptions.framesGiven) options.frameLimit = gOptions.frames;
-    options.afterFrame = [](long) { afterFrame(); };
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
-    gPlatform = std::make_unique<engine::SdlPlatform>();
-    if (gPlatform->begin(*gApp, options) != 0) {
+    gPlatform = std::make_unique<engine::SdlPlatform>(options);
+    gLoop = std::make_unique<numora::FrameLoop>(*gPlatform, [] { gNativeSide->pump(); });
+    if (gBot) gLoop->add(*gBot);
+    gLoop->add(gPageDriver);
+    if (gOptions.framesGiven) gLoop->setFrameLimit(static_cast<uint64_t>(gOptions.frames));
+    if (gLoop->begin([] { return gPlatform->begin(*gApp); }) != 0) {
         std::fprintf(stderr, "numora: the game failed to start\n");
         emscripten_cancel_main_loop();
         return;
@@ -280,7 +281,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE int numora_web_debug_run_frames(int frames) {
     if (!gPlatform || gHandedOver || !gLaunched) return 0;
     int ran = 0;
-    while (ran < frames && gPlatform->runFrame()) ++ran;
+    while (ran < frames && gLoop->runFrame()) ++ran;
     return ran;
 }
 

@@ -14,6 +14,7 @@
 #include "screens/GameoverNode.h"
 #include "screens/MenuNode.h"
 #include "screens/PauseNode.h"
+#include "screens/RunningGameLayer.h"
 #include "screens/TutorialNode.h"
 #include "screens/VictoryNode.h"
 
@@ -34,15 +35,6 @@ bool isTappable(const engine::ui::Button* button) {
 
 }  // namespace
 
-GameLayer* AutoPlayer::runningLayer() {
-    engine::Scene* scene = engine::Director::shared().getRunningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren()) {
-        if (auto* layer = dynamic_cast<GameLayer*>(child)) return layer;
-    }
-    return nullptr;
-}
-
 bool AutoPlayer::isShown(const engine::Node* node) {
     for (; node; node = node->getParent()) {
         if (!node->isVisible()) return false;
@@ -57,7 +49,7 @@ void AutoPlayer::afterFrame(uint64_t frame) {
 }
 
 void AutoPlayer::decide(uint64_t frame) {
-    GameLayer* layer = runningLayer();
+    GameLayer* layer = runningGameLayer();
     if (!layer) return;
 
     // Dialogs first: they lie over the board. A button answers once its screen has faded in.

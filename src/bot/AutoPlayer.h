@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bot/MovePolicy.h"
+#include "drive/FrameDriver.h"
 #include "drive/InputFeed.h"
 #include "engine/base/Geometry.h"
 
@@ -24,7 +25,7 @@ class GameLayer;
 // drawn and the touch reaches them (TouchPoint.h). It reads the board model and the node tree to decide, and
 // never changes them itself. On the menu it starts a game, it plays the tutorial in its area, goes on after a
 // victory and retries after a game over; it never quits a game.
-class AutoPlayer {
+class AutoPlayer : public FrameDriver {
   public:
     struct Pace {
         int thinkFrames = 1;  // frames between seeing a settled board and the finger going down
@@ -38,7 +39,7 @@ class AutoPlayer {
     explicit AutoPlayer(Pace pace, bool showTouches = false) : pace_(pace), showTouches_(showTouches) {}
 
     // After each frame (0: after the launch). Feeds the touches of the next frames.
-    void afterFrame(uint64_t frame);
+    void afterFrame(uint64_t frame) override;
 
     // What the bot has done.
     int movesMade() const { return moves_; }
@@ -51,8 +52,7 @@ class AutoPlayer {
     // while it can.
     const std::string& stuck() const { return stuck_; }
 
-    // Nodes the bot looks at, for the soak: the running game layer, or null.
-    static GameLayer* runningLayer();
+    // Nodes the bot looks at, for the soak.
     // Visible and every ancestor visible.
     static bool isShown(const engine::Node* node);
 

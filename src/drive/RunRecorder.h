@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "drive/FrameDriver.h"
 #include "drive/InputRecording.h"
 #include "drive/RunFingerprint.h"
 
@@ -15,7 +16,7 @@ class SoundTap;
 // and keeps it as an InputRecording with a check every second of game time. Given the
 // recording of an earlier run, it compares each check as the same frame ends: a replay knows
 // the first second at which it stopped being that run.
-class RunRecorder {
+class RunRecorder : public FrameDriver {
   public:
     static constexpr uint64_t kCheckEvery = 60;
 
@@ -33,7 +34,7 @@ class RunRecorder {
     void setExpected(const InputRecording* expected) { expected_ = expected; }
 
     // After each frame.
-    void afterFrame(uint64_t frame);
+    void afterFrame(uint64_t frame) override;
     // The run ends after this frame: the last check and the end line.
     void finish(uint64_t frame);
 

@@ -21,6 +21,7 @@
 #include "screens/GameoverNode.h"
 #include "screens/MenuNode.h"
 #include "screens/PauseNode.h"
+#include "screens/RunningGameLayer.h"
 #include "screens/VictoryNode.h"
 
 namespace numora {
@@ -30,15 +31,6 @@ using engine::Vec2;
 namespace {
 
 constexpr int kFinger = 1;
-
-GameLayer* runningLayer() {
-    engine::Scene* scene = engine::Director::shared().getRunningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren()) {
-        if (auto* layer = dynamic_cast<GameLayer*>(child)) return layer;
-    }
-    return nullptr;
-}
 
 // Through the same feed as replays and the bot, so a recording of a script replays it.
 void deliverTouch(engine::TouchPhase phase, Vec2 point) {
@@ -78,6 +70,10 @@ void ScriptPlayer::prepare() const {
         for (std::size_t x = 0; x < numbers[y].size(); ++x) numbers[y][x] = script_.board()[y][x];
     SavedGame().write(SavedGame::textOf(Board::withNumbers(numbers), script_.score()));
     model.resetModel();
+}
+
+void ScriptPlayer::afterFrame(uint64_t frame) {
+    if (frame > 0) done_ = afterFrame();
 }
 
 bool ScriptPlayer::afterFrame() {
@@ -147,7 +143,7 @@ void ScriptPlayer::start(const InputScript::Command& c) {
 }
 
 bool ScriptPlayer::cellPoint(int column, int row, Vec2& point) const {
-    GameLayer* layer = runningLayer();
+    GameLayer* layer = runningGameLayer();
     GridNode* grid = layer ? layer->getGridNode() : nullptr;
     if (!grid) return false;
     point = grid->convertToWorldSpace(
@@ -156,7 +152,7 @@ bool ScriptPlayer::cellPoint(int column, int row, Vec2& point) const {
 }
 
 bool ScriptPlayer::buttonPoint(const std::string& name, Vec2& point) const {
-    GameLayer* layer = runningLayer();
+    GameLayer* layer = runningGameLayer();
     if (!layer) return false;
     MenuNode* menu = layer->getMenuNode();
     engine::ui::Button* button = nullptr;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "drive/FrameDriver.h"
 #include "drive/InputScript.h"
 #include "engine/base/Geometry.h"
 
@@ -11,7 +12,7 @@ namespace numora {
 // offscreen alike. Each command takes whole frames: a tap presses in one frame and lifts in the
 // next, a shot is the next drawn frame, a wait its length. Nothing waits on the clock, so a script
 // with a fixed seed always sees the same frames.
-class ScriptPlayer {
+class ScriptPlayer : public FrameDriver {
   public:
     explicit ScriptPlayer(InputScript script) : script_(std::move(script)) {}
 
@@ -19,6 +20,9 @@ class ScriptPlayer {
     void prepare() const;
     // After each frame. True once every command has run and every picture has been written.
     bool afterFrame();
+    // As a driver of the run: each frame after the launch, finished once afterFrame() says so.
+    void afterFrame(uint64_t frame) override;
+    bool finished() const override { return done_; }
     // A picture could not be written, or a button was not there.
     bool failed() const { return failed_; }
 
@@ -37,6 +41,7 @@ class ScriptPlayer {
     int picturesAsked_ = 0;
     int picturesDone_ = 0;
     bool failed_ = false;
+    bool done_ = false;
 };
 
 }  // namespace numora

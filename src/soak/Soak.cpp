@@ -14,6 +14,7 @@
 #include "model/GridModel.h"
 #include "screens/GameLayer.h"
 #include "screens/GameoverNode.h"
+#include "screens/RunningGameLayer.h"
 #include "screens/VictoryNode.h"
 #include "soak/BoardInvariants.h"
 
@@ -75,7 +76,7 @@ std::string playSession(const SoakOptions& options, uint64_t seed, const BoardCo
     };
     if (!session.launch()) return "the game failed to start";
     GridModel& model = *GridModel::getInstance();
-    GameLayer* layer = AutoPlayer::runningLayer();
+    GameLayer* layer = runningGameLayer();
     if (!layer) return "no game layer";
     if (resumed && !(copyBoard(model) == *resumed)) {
         fail("the restored game is not the board saved before the restart");

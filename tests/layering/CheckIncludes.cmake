@@ -18,7 +18,8 @@ file(GLOB_RECURSE engine_files "${SRC}/engine/*.h" "${SRC}/engine/*.cpp")
 check_files("${engine_files}" "(app|screens|board|bridge|model|persist)/")
 
 # 2. Platform headers (SDL's own, and ours under engine/platform/) only in src/engine/platform/,
-#    in src/app/, which picks the backend, and in src/drive/, whose offscreen session runs one.
+#    in src/app/, which picks the backend, and in src/drive/, whose sessions and frame loop run
+#    the game on one (and in the page's entry, web/, which is not under src/).
 file(GLOB_RECURSE all_files "${SRC}/*.h" "${SRC}/*.cpp")
 set(outside_platform "")
 foreach(f IN LISTS all_files)
@@ -63,6 +64,28 @@ foreach(f IN LISTS lower_files)
     list(APPEND failures "${f}: ${hits}")
   endif()
 endforeach()
+
+# 6. The rooms over the game, each above the one it drives: the program (app/) and the page's
+#    entry (web/) see everything; the soak sees the bot and the drivers; the bot sees the
+#    drivers (the feed it touches through, where a touch lands); the drivers (drive/) see the
+#    game alone. The game itself (engine/ and every folder of the game) sees none of them, and
+#    nothing includes the page's entry. The scores service replays games with the drivers; of
+#    the program only its own main() reads the asset folders.
+set(rooms "app|drive|bot|soak")
+foreach(folder IN ITEMS engine bridge model persist board screens)
+  file(GLOB_RECURSE game_files "${SRC}/${folder}/*.h" "${SRC}/${folder}/*.cpp")
+  check_files("${game_files}" "(${rooms})/")
+endforeach()
+file(GLOB_RECURSE drive_files "${SRC}/drive/*.h" "${SRC}/drive/*.cpp")
+check_files("${drive_files}" "(app|bot|soak)/")
+file(GLOB_RECURSE bot_files "${SRC}/bot/*.h" "${SRC}/bot/*.cpp")
+check_files("${bot_files}" "(app|soak)/")
+file(GLOB_RECURSE soak_files "${SRC}/soak/*.h" "${SRC}/soak/*.cpp")
+check_files("${soak_files}" "app/")
+file(GLOB_RECURSE scores_files "${SRC}/scores/*.h" "${SRC}/scores/*.cpp")
+list(FILTER scores_files EXCLUDE REGEX "Main\\.cpp$")
+check_files("${scores_files}" "(app|bot|soak)/")
+check_files("${all_files}" "(web/|WebPageServices)")
 
 if(failures)
   string(REPLACE ";" "\n" text "${failures}")

@@ -6,6 +6,7 @@
 #include "board/GridNode.h"
 #include "board/TileNode.h"
 #include "bridge/MessageBridge.h"
+#include "drive/ProcessEnd.h"
 #include "engine/audio/SoundEngine.h"
 #include "engine/scene/input/EventDispatcher.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
@@ -20,6 +21,7 @@
 #include "screens/GameNode.h"
 #include "screens/MenuNode.h"
 #include "screens/NumoraApplication.h"
+#include "screens/RunningGameLayer.h"
 
 #include <json/reader.h>
 
@@ -125,13 +127,8 @@ bool AppHarness::launch() {
 
 void AppHarness::quit() {
     if (!app_ && !platform_) return;
-    Director::shared().reset();
-    app_.reset();
-    platform_.reset();
-    numora::MessageBridge::shared().resetForTesting();
     // A new process reads the settings file again and starts with an empty board.
-    engine::SettingsStore::shared().reload();
-    numora::GridModel::getInstance()->resetModel();
+    numora::endAsProcessExit(std::move(app_), std::move(platform_));
 }
 
 // [SECTION] The game
@@ -139,9 +136,7 @@ void AppHarness::quit() {
 numora::NumoraApplication& AppHarness::app() const { return *app_; }
 
 numora::GameLayer& AppHarness::layer() const {
-    for (engine::Node* child : scene()->getChildren()) {
-        if (auto* layer = dynamic_cast<numora::GameLayer*>(child)) return *layer;
-    }
+    if (numora::GameLayer* layer = numora::runningGameLayer()) return *layer;
     throw std::logic_error("no game layer in the running scene");
 }
 

@@ -154,10 +154,11 @@ TEST_F(OffscreenPlatformTest, DestroyingThePlatformWithACaptureInFlightIsSafe) {
 class CountingApp : public Application {
   public:
     std::vector<std::string> calls;
+    bool starts = true;
     void initContextAttributes() override { calls.push_back("attributes"); }
     bool applicationDidFinishLaunching() override {
         calls.push_back("launch");
-        return true;
+        return starts;
     }
 };
 
@@ -171,6 +172,38 @@ TEST_F(OffscreenPlatformTest, InstallsAViewOfItsSizeAndLaunchesTheApp) {
     CountingApp app;
     EXPECT_TRUE(other.launch(app));
     EXPECT_EQ(app.calls, (std::vector<std::string>{"attributes", "launch"}));
+}
+
+// Run as a window is, through the platform interface: launched, a frame and the hook a step
+// until the hook asks to stop; a launch that fails is status 1 and one line, with no frame run.
+TEST_F(OffscreenPlatformTest, RunsAsAPlatformUntilAskedToStop) {
+    for (bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "the game starts" : "the game fails to start");
+        Director::shared().reset();
+        OffscreenPlatform surface(60, 90);
+        Platform& platform = surface;
+        std::vector<long> frames;
+        platform.setAfterFrame([&](long frame) {
+            frames.push_back(frame);
+            if (frame == 3) platform.quit();
+        });
+        CountingApp app;
+        app.starts = starts;
+        testing::internal::CaptureStderr();
+        const int status = platform.run(app);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app.calls, (std::vector<std::string>{"attributes", "launch"}));
+        if (starts) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(frames, (std::vector<long>{1, 2, 3}));
+            EXPECT_EQ(Director::shared().getFrameCount(), 3u);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_TRUE(frames.empty());
+            EXPECT_EQ(err, "numora: the game failed to start\n");
+        }
+    }
 }
 
 }  // namespace

@@ -194,6 +194,29 @@ class SdlPlatformTest : public ::testing::Test {
     std::vector<std::string> savedPaths_;
 };
 
+// A window on the display: the demo game and the platform, with the options of a run (the
+// recording sound engine stays installed; a frame limit in case a test never closes it). Skipped
+// without a display.
+class SdlWindowTest : public SdlPlatformTest {
+  protected:
+    void SetUp() override {
+        SdlPlatformTest::SetUp();
+        if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        options.sound = false;
+        options.frameLimit = 400;
+    }
+    DemoApp app{dir.path()};
+    SdlPlatform platform;
+    SdlPlatform::Options options;
+};
+
+// The window's close box, as the window system sends it.
+void pushQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 TEST_F(SdlPlatformTest, WithoutADisplayItSaysSoAndFails) {
     struct Case {
         const char* what;
@@ -221,13 +244,7 @@ TEST_F(SdlPlatformTest, WithoutADisplayItSaysSoAndFails) {
     }
 }
 
-TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    DemoApp app(dir.path());
-    SdlPlatform platform;
-    SdlPlatform::Options options;
-    options.sound = false;  // the recording engine stays installed
-    options.frameLimit = 400;
+TEST_F(SdlWindowTest, WindowRunsAScenePressesAButtonAndCaptures) {
 
     const char* keep = std::getenv("NUMORA_WINDOW_SHOT");
     const std::string shot = keep && *keep ? std::string(keep) : dir.path() + "window.png";
@@ -262,9 +279,7 @@ TEST_F(SdlPlatformTest, WindowRunsAScenePressesAButtonAndCaptures) {
         }
         if (frame == 34) foregroundsSeen = app.foregrounds;
         if (frame == 40) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            pushQuit();
         }
     };
 
@@ -308,13 +323,7 @@ namespace {
 // The window takes any shape: resized to a landscape 800 x 600 it shows the game's 2:3 visible
 // area in a centred column, with the bands beside it, and a click lands where a thing is drawn
 // once the game has laid itself out again.
-TEST_F(SdlPlatformTest, AResizedWindowShowsTheGameCentredAndClicksLandWhereItIsDrawn) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    DemoApp app(dir.path());
-    SdlPlatform platform;
-    SdlPlatform::Options options;
-    options.sound = false;
-    options.frameLimit = 400;
+TEST_F(SdlWindowTest, AResizedWindowShowsTheGameCentredAndClicksLandWhereItIsDrawn) {
     bool captured = false;
     Image picture;
     int windowW = 0, windowH = 0, minW = 0, minH = 0;
@@ -340,9 +349,7 @@ TEST_F(SdlPlatformTest, AResizedWindowShowsTheGameCentredAndClicksLandWhereItIsD
             Director::shared().captureScreen(shot, [&](bool ok, const std::string&) { captured = ok; });
         if (frame == 40) {
             events = app.events;
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            pushQuit();
         }
     };
     EXPECT_EQ(platform.run(app, options), 0);
@@ -389,13 +396,7 @@ void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
 
 // F11 and Alt+Enter switch full screen and say so (the program keeps the choice); the picture
 // follows the screen's size.
-TEST_F(SdlPlatformTest, FElevenAndAltEnterSwitchFullScreenAndTheGameFillsTheScreen) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    DemoApp app(dir.path());
-    SdlPlatform platform;
-    SdlPlatform::Options options;
-    options.sound = false;
-    options.frameLimit = 400;
+TEST_F(SdlWindowTest, FElevenAndAltEnterSwitchFullScreenAndTheGameFillsTheScreen) {
     std::vector<bool> changes;
     options.fullscreenChanged = [&](bool on) { changes.push_back(on); };
     int fullW = 0, fullH = 0;
@@ -417,9 +418,7 @@ TEST_F(SdlPlatformTest, FElevenAndAltEnterSwitchFullScreenAndTheGameFillsTheScre
         if (frame == 21) pushKey(SDL_KEYUP, SDLK_RETURN, KMOD_LALT);
         if (frame == 40) {
             backFlags = SDL_GetWindowFlags(window);
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            pushQuit();
         }
     };
     EXPECT_EQ(platform.run(app, options), 0);
@@ -443,12 +442,7 @@ void pushText(const char* text) {
 }
 
 // Typed text reaches the game only while a field asks for it, and SDL's text input follows.
-TEST_F(SdlPlatformTest, TextInputIsOnOnlyWhileAFieldAsksAndItsTextReachesTheListener) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    DemoApp app(dir.path());
-    SdlPlatform platform;
-    SdlPlatform::Options options;
-    options.sound = false;
+TEST_F(SdlWindowTest, TextInputIsOnOnlyWhileAFieldAsksAndItsTextReachesTheListener) {
     options.frameLimit = 100;
     std::string typed;
     bool onAtStart = true, onWhenAsked = false, offAfter = true;
@@ -471,11 +465,7 @@ TEST_F(SdlPlatformTest, TextInputIsOnOnlyWhileAFieldAsksAndItsTextReachesTheList
             offAfter = !SDL_IsTextInputActive();
             pushText("late");
         }
-        if (frame == 8) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }
+        if (frame == 8) pushQuit();
     };
     EXPECT_EQ(platform.run(app, options), 0);
     EXPECT_FALSE(onAtStart);
@@ -486,12 +476,7 @@ TEST_F(SdlPlatformTest, TextInputIsOnOnlyWhileAFieldAsksAndItsTextReachesTheList
 
 }  // namespace
 
-TEST_F(SdlPlatformTest, AStillWindowIsShownOnceAndAgainWhenItsPictureMayBeLost) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run)";
-    DemoApp app(dir.path());
-    SdlPlatform platform;
-    SdlPlatform::Options options;
-    options.sound = false;
+TEST_F(SdlWindowTest, AStillWindowIsShownOnceAndAgainWhenItsPictureMayBeLost) {
     options.frameLimit = 60;
     std::vector<std::uint64_t> presented;  // after each frame
     std::uint64_t stepped = 0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/base/Log.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
@@ -82,6 +83,27 @@ bool OffscreenPlatform::launch(Application& app) {
     return app.applicationDidFinishLaunching();
 }
 
+int OffscreenPlatform::begin(Application& app) {
+    quitRequested_ = false;
+    frame_ = 0;
+    if (!isReady()) {
+        std::fprintf(stderr, "numora: cannot create the offscreen surface\n");
+        return 1;
+    }
+    if (!launch(app)) {
+        std::fprintf(stderr, "numora: the game failed to start\n");
+        return 1;
+    }
+    return 0;
+}
+
+bool OffscreenPlatform::runFrame() {
+    Director::shared().stepFrame();
+    ++frame_;
+    if (afterFrame_) afterFrame_(frame_);
+    return !quitRequested_;
+}
+
 void OffscreenPlatform::renderNow() {
     if (!target_) return;
     target_->drawFrame(Director::shared().buildDrawList());
@@ -115,6 +137,11 @@ Image OffscreenPlatform::readImage() const {
 
 void OffscreenPlatform::waitForCaptures() {
     if (target_) target_->waitForCaptures();
+}
+
+void OffscreenPlatform::finishCaptures() {
+    waitForCaptures();
+    if (target_) target_->finishPendingCaptures();
 }
 
 }  // namespace engine

@@ -79,6 +79,7 @@ bool repaintsAfter(Uint8 windowEvent) {
 }  // namespace
 
 SdlPlatform::SdlPlatform() = default;
+SdlPlatform::SdlPlatform(const Options& options) : options_(options) {}
 SdlPlatform::~SdlPlatform() { close(); }
 
 // [SECTION] Window and renderer
@@ -189,34 +190,32 @@ void SdlPlatform::close() {
 // [SECTION] Frame loop
 
 int SdlPlatform::run(Application& app, const Options& options) {
-    if (int status = begin(app, options); status != 0) return status;
+    options_ = options;
+    return run(app);
+}
+
+void SdlPlatform::waitForNextFrame() {
     using Clock = std::chrono::steady_clock;
-    Director& director = Director::shared();
-    auto nextFrame = Clock::now();
-    while (runFrame()) {
-        if (isIdle()) {
-            // Nothing moves: sleep on the event queue instead of spinning.
-            SDL_WaitEventTimeout(nullptr, 100);
-            nextFrame = Clock::now();
-            continue;
-        }
-        // Logic steps a fixed interval each frame, whatever the wall clock did; the loop only
-        // paces frames to that interval.
-        const double interval = director.getAnimationInterval();
-        nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
-        auto now = Clock::now();
-        // Far behind (a stall, a debugger): start afresh rather than rush through missed frames.
-        if (now - nextFrame > std::chrono::milliseconds(250)) nextFrame = now;
-        std::this_thread::sleep_until(nextFrame);
+    if (isIdle()) {
+        // Nothing moves: sleep on the event queue instead of spinning.
+        SDL_WaitEventTimeout(nullptr, 100);
+        nextFrame_ = Clock::now();
+        return;
     }
-    end();
-    return 0;
+    // Logic steps a fixed interval each frame, whatever the wall clock did; the loop only paces
+    // frames to that interval.
+    const double interval = Director::shared().getAnimationInterval();
+    nextFrame_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+    auto now = Clock::now();
+    // Far behind (a stall, a debugger): start afresh rather than rush through missed frames.
+    if (now - nextFrame_ > std::chrono::milliseconds(250)) nextFrame_ = now;
+    std::this_thread::sleep_until(nextFrame_);
 }
 
 int SdlPlatform::begin(Application& app, const Options& options) {
     quitRequested_ = false;
     frame_ = 0;
-    options_ = options;
+    if (&options != &options_) options_ = options;
     // Images are read with SDL2_image unless the caller installed a codec of its own; installed
     // first, so the game can decode while the window is made.
     if (!ImageCodec::isInstalled()) {
@@ -242,6 +241,7 @@ int SdlPlatform::begin(Application& app, const Options& options) {
         return 1;
     }
     app_ = &app;
+    nextFrame_ = std::chrono::steady_clock::now();
     return 0;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/base/Geometry.h"
+#include "engine/platform/Platform.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -19,7 +21,7 @@ class SdlRenderTarget;
 // The game in a desktop window: an SDL2 window with the GPU renderer, mouse and fingers as
 // touches, Escape as the back key, minimise / focus loss as the background hooks, and the frame
 // loop at the director's frame interval.
-class SdlPlatform {
+class SdlPlatform : public Platform {
   public:
     struct Options {
         // Window size in screen coordinates; a phone's 9:16 shape by default.
@@ -45,7 +47,8 @@ class SdlPlatform {
     };
 
     SdlPlatform();
-    ~SdlPlatform();
+    explicit SdlPlatform(const Options& options);
+    ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
@@ -53,16 +56,23 @@ class SdlPlatform {
     // limit). 0 on a clean end; non-zero when there is no display or the launch failed, after
     // one line on stderr saying why.
     int run(Application& app, const Options& options);
+    using Platform::run;
     // Asks the loop to end after the current frame.
-    void quit() { quitRequested_ = true; }
+    void quit() override { quitRequested_ = true; }
 
     // run() in pieces, for a host that owns the frame loop (the browser calls back once per
-    // animation frame). begin() opens and launches as run() does (0, or run()'s failure status);
-    // runFrame() handles the waiting events and steps one frame, false once the loop should end
-    // (closed, quit(), frame limit); end() leaves as run() does. `app` must outlive end().
+    // animation frame). begin() opens and launches as run() does (0, or run()'s failure status),
+    // with the options given here or to the constructor; runFrame() handles the waiting events
+    // and steps one frame, false once the loop should end (closed, quit(), frame limit); end()
+    // leaves as run() does. `app` must outlive end().
     int begin(Application& app, const Options& options);
-    bool runFrame();
-    void end();
+    int begin(Application& app) override { return begin(app, options_); }
+    bool runFrame() override;
+    void end() override;
+    // Sleeps until the next frame is due at the director's interval (on the event queue while
+    // nothing moves).
+    void waitForNextFrame() override;
+    void setAfterFrame(std::function<void(long frame)> hook) override { options_.afterFrame = std::move(hook); }
     // Nothing moves (in the background, or animation stopped): a loop may sleep on events.
     bool isIdle() const;
     // The host says the game went out of sight or came back (the browser hid the page): the
@@ -99,6 +109,7 @@ class SdlPlatform {
     Application* app_ = nullptr;  // between begin() and end()
     Options options_;
     long frame_ = 0;
+    std::chrono::steady_clock::time_point nextFrame_;
     bool installedSound_ = false;
     bool ownsVideo_ = false;
     bool installedCodec_ = false;
