@@ -45,6 +45,7 @@
 #include "engine/storage/FolderLock.h"
 #include "engine/storage/SettingsStore.h"
 #include "screens/NumoraApplication.h"
+#include "scores/client/HttplibTransport.h"
 #include "scores/client/RankedPlay.h"
 #include "scores/client/WorldLeaderboard.h"
 #include "engine/storage/SettingsStore.h"
@@ -222,8 +223,8 @@ std::unique_ptr<numora::scores::WorldLeaderboard> worldBoardFor(const Players& p
                                                                 numora::DesktopNativeSide& side) {
     if (players.worldUrl.empty()) return nullptr;
     auto world = std::make_unique<numora::scores::WorldLeaderboard>(
-        players.worldUrl, engine::FileUtils::shared().getWritablePath(), headless,
-        [&side](int board) { return side.localTable(board); });
+        numora::scores::HttplibTransport::forOverlay(players.worldUrl, headless),
+        engine::FileUtils::shared().getWritablePath(), [&side](int board) { return side.localTable(board); });
     side.setLeaderboardSource(world.get());
     return world;
 }
