@@ -530,7 +530,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<numora::AutoPlayer> bot;
     if (options.autoplay) {
         bot = std::make_unique<numora::AutoPlayer>(
-            options.headless ? numora::AutoPlayer::soakPace() : numora::AutoPlayer::demoPace(),
+            options.headless || options.fastBot ? numora::AutoPlayer::soakPace() : numora::AutoPlayer::demoPace(),
             !options.headless);
     }
     numora::InputRecording start;
