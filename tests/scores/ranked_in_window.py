@@ -24,7 +24,9 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
 
+import steps  # noqa: E402  (the web tests' waits)
 from play_in_window import Window, fail, near  # noqa: E402
 
 WINDOW = (405, 720)
@@ -41,14 +43,10 @@ def get(url, token=None):
 
 
 def wait(predicate, timeout, what):
-    end = time.time() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.time() > end:
-            fail(what)
-        time.sleep(0.5)
+    try:
+        return steps.wait_until(predicate, timeout, what, 0.5)
+    except steps.StepFailed as e:
+        fail(str(e))
 
 
 def first_scores(log):
@@ -117,8 +115,8 @@ def main():
         data = os.path.join(args.work, "data")
         window = Window(args.program, args.work, "ranked", WINDOW, data, 1,
                         ["--scores-url", url, "--autoplay", "--fast-bot"])
-        shown = wait(lambda: first_scores(window.log), 240, "the bot's ranked game did not end in the window")
-        wait(lambda: not waiting_games(data), 60, "the finished game did not leave the outbox: %s" % waiting_games(data))
+        shown = wait(lambda: first_scores(window.log), 240, "the end of the bot's ranked game in the window")
+        wait(lambda: not waiting_games(data), 60, "the finished game leaving the outbox")
         if os.path.exists(os.path.join(data, "scores", "refused")):
             fail("the server refused the window's game: %s" % os.listdir(os.path.join(data, "scores", "refused")))
         token = json.load(open(os.path.join(data, "scores", "player.json")))["token"]
