@@ -134,9 +134,16 @@ def step_keys(run):
     wanted = {"F5": False, "ArrowLeft": False, "ArrowDown": False, "Tab": False, "a": False,
               "Escape": True, "Backspace": True}
     check(prevented == wanted, f"default prevented per key {prevented}, wanted {wanted}")
-    backs = sum(line.startswith("numora native <-") and "backButtonReceiver" in line
-                for line in run.browser.console_lines())
-    check(backs == 2, f"{backs} back-key messages for Escape and Backspace, wanted 2")
+    # The second key's message may come a frame after the first.
+    def backs():
+        return sum(line.startswith("numora native <-") and "backButtonReceiver" in line
+                   for line in run.browser.console_lines())
+    try:
+        wait_until("the second back-key message", lambda: backs() >= 2, timeout=5)
+    except StepFailed:
+        pass
+    time.sleep(0.3)
+    check(backs() == 2, f"{backs()} back-key messages for Escape and Backspace, wanted 2")
 
 
 HIDE_NOW = """(() => {
