@@ -38,6 +38,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "scores/client/FetchTransport.h"
 #include "scores/client/PageRankedPlay.h"
+#include "scores/client/WorldLeaderboard.h"
 #include "screens/NumoraApplication.h"
 
 // [SECTION] The page's side: JavaScript in web/numora_library.js
@@ -186,6 +187,14 @@ void launch() {
             });
         gNativeSide->fallback().setScoreObserver(
             [](int board, long long score) { gRanked->onScore(board, score); });
+    }
+    // Where the page's origin serves scores, the leaderboard overlay shows the world board (this
+    // computer's, with a note, while the service does not answer); on a plain server, this one's.
+    static std::unique_ptr<numora::scores::WorldLeaderboard> world;
+    if (gRanked->servesScores()) {
+        world = std::make_unique<numora::scores::WorldLeaderboard>(
+            gScoresTransport, kDataDir, [](int board) { return gNativeSide->fallback().localTable(board); });
+        gNativeSide->fallback().setLeaderboardSource(world.get());
     }
     if (gOptions.autoplay) {
         gBot = std::make_unique<numora::AutoPlayer>(numora::AutoPlayer::soakPace());

@@ -26,5 +26,13 @@ SQL
 server=$!
 until grep -q ready "$work/ready"; do sleep 0.1; done
 port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/ready")
-echo "cores: $(nproc)"
-wrk -t4 -c64 -d"${seconds}s" --latency "http://127.0.0.1:$port/api/v1/leaderboards/0?limit=10"
+echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The service's own CPU time per read: unlike the latency, it hardly depends on what else the
+# machine runs (the p99 on a shared machine is mostly the time the threads wait for a core).
+cpu() { awk '{print $14 + $15}' "/proc/$server/stat"; }
+before=$(cpu)
+wrk -t4 -c64 -d"${seconds}s" --latency "http://127.0.0.1:$port/api/v1/leaderboards/0?limit=10" | tee "$work/wrk"
+after=$(cpu)
+reads=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' "$work/wrk")
+awk -v t=$((after - before)) -v n="$reads" -v hz="$(getconf CLK_TCK)" \
+  'BEGIN { printf "service CPU per read: %.1f us (%d reads)\n", t / hz * 1e6 / n, n }'

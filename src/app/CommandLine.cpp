@@ -33,6 +33,8 @@ std::string conflicts(const Options& o) {
     if (o.autoplay && !o.script.empty()) return "--autoplay and --script both play the game; choose one";
     if (o.games > 0 && !(o.autoplay && o.headless))
         return "--games N soaks the game: use it with --headless --autoplay";
+    if (o.fastBot && !o.autoplay)
+        return "--fast-bot sets the pace of --autoplay's bot: use it with --autoplay";
     return {};
 }
 
@@ -68,6 +70,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.version = true;
         } else if (arg == "--autoplay") {
             o.autoplay = true;
+        } else if (arg == "--fast-bot") {
+            o.fastBot = true;
         } else if (arg == "--record") {
             if (!path(o.record)) break;
         } else if (arg == "--replay") {
@@ -145,6 +149,8 @@ std::string usageText(const std::string& program) {
            "                      exits 3 when the game no longer does what was recorded (with\n"
            "                      --data-dir: a new or empty folder)\n"
            "  --autoplay          a bot plays: a demo in the window; with --headless, the soak driver\n"
+           "  --fast-bot          with --autoplay in the window: the bot moves as fast as the game\n"
+           "                      takes touches (a whole game in a minute or two), its touches shown\n"
            "  --games N           with --headless --autoplay: soak N games, check every board, print\n"
            "                      the rate, how often 11 was reached and the scores\n"
            "  --seed N            fixed random seed (replays the same boards)\n"

@@ -24,6 +24,7 @@ struct Options {
     std::string record;     // write a recording of the run here (a soak: of its failing game)
     std::string replay;     // play this recording back and check it
     bool autoplay = false;  // the bot plays (a demo in the window, the soak headless)
+    bool fastBot = false;   // with --autoplay in the window: the bot at the soak's pace
     int games = 0;          // with --headless --autoplay: soak this many games
     bool verbose = false;
     bool help = false;

@@ -26,6 +26,7 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/FolderLock.h"
 #include "engine/storage/SettingsStore.h"
+#include "scores/client/HttplibTransport.h"
 #include "scores/client/RankedPlay.h"
 #include "scores/client/WorldLeaderboard.h"
 #include "soak/Soak.h"
@@ -56,7 +57,7 @@ std::unique_ptr<scores::WorldLeaderboard> worldBoardFor(const std::string& url, 
                                                         DesktopNativeSide& side) {
     if (url.empty()) return nullptr;
     auto world = std::make_unique<scores::WorldLeaderboard>(
-        url, engine::FileUtils::shared().getWritablePath(), headless,
+        scores::HttplibTransport::forOverlay(url, headless), engine::FileUtils::shared().getWritablePath(),
         [&side](int board) { return side.localTable(board); });
     side.setLeaderboardSource(world.get());
     return world;
@@ -165,7 +166,7 @@ int ProgramRun::run() {
     }
     if (options_.autoplay) {
         bot_ = std::make_unique<AutoPlayer>(
-            options_.headless ? AutoPlayer::soakPace() : AutoPlayer::demoPace(), !options_.headless);
+            options_.headless || options_.fastBot ? AutoPlayer::soakPace() : AutoPlayer::demoPace(), !options_.headless);
     }
     if (!options_.record.empty() || ranked_) captureDataFiles(start_);
     if (ranked_) ranked_->setHeader(version_, options_.windowWidth, options_.windowHeight, start_.files);

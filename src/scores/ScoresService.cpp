@@ -103,26 +103,37 @@ void ScoresService::stop() { server_->stop(); }
 
 void ScoresService::forgetBoards() {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    cache_[0].valid = cache_[1].valid = false;
+    for (CachedBoard& c : cache_) {
+        c.valid = false;
+        ++c.writes;
+    }
 }
 
-std::optional<std::vector<BoardEntry>> ScoresService::board(int b, int limit) {
+std::shared_ptr<const std::string> ScoresService::boardBody(int b, int limit) {
     const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
-        CachedBoard& c = cache_[b];
-        if (c.valid && now - c.at < limits_.boardCacheFor) {
-            std::vector<BoardEntry> out(c.entries.begin(),
-                                        c.entries.begin() + std::min<std::size_t>(limit, c.entries.size()));
-            return out;
-        }
+    std::unique_lock<std::mutex> lock(cacheMutex_);
+    CachedBoard* c = &cache_[b];
+    const bool stale = !c->valid || now - c->at >= limits_.boardCacheFor;
+    // One reader reads the database again, outside the lock; meanwhile the others answer from the
+    // board a second old. A board forgotten since a write is read by whoever needs it.
+    if (stale && (!c->valid || !c->reading)) {
+        c->reading = true;
+        const unsigned writes = c->writes;
+        lock.unlock();
+        auto fresh = store_.top(b, kBoardMax);
+        lock.lock();
+        c = &cache_[b];
+        c->reading = false;
+        if (!fresh) return nullptr;
+        // A write during the read may be missing from it: answered, not kept.
+        if (c->writes != writes)
+            return std::make_shared<const std::string>("{\"entries\":" + entriesJson(*fresh, limit) + "}");
+        *c = CachedBoard{std::move(*fresh), now, true, false, writes, {}};
     }
-    auto fresh = store_.top(b, kBoardMax);
-    if (!fresh) return std::nullopt;
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    cache_[b] = CachedBoard{*fresh, now, true};
-    fresh->resize(std::min<std::size_t>(limit, fresh->size()));
-    return fresh;
+    std::shared_ptr<const std::string>& body = c->bodies[limit];
+    if (!body)
+        body = std::make_shared<const std::string>("{\"entries\":" + entriesJson(c->entries, limit) + "}");
+    return body;
 }
 
 void ScoresService::routes() {
@@ -162,9 +173,9 @@ void ScoresService::routes() {
         auto limit = intParam(req, "limit", 10);
         if (!limit || *limit < 1)
             return replyError(res, 400, "bad_limit", "limit is a whole number from 1 to 100");
-        auto entries = board(b, static_cast<int>(std::min<long>(*limit, kBoardMax)));
-        if (!entries) return replyError(res, 503, "database_unavailable", "the database does not answer");
-        reply(res, 200, "{\"entries\":" + entriesJson(*entries, entries->size()) + "}");
+        auto body = boardBody(b, static_cast<int>(std::min<long>(*limit, kBoardMax)));
+        if (!body) return replyError(res, 503, "database_unavailable", "the database does not answer");
+        reply(res, 200, *body);
     });
 
     s.Get(R"(/api/v1/leaderboards/([01])/around/(\d{1,18}))",

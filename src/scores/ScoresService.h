@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,13 +46,19 @@ class ScoresService {
     void stop();
 
   private:
+    // A board's best entries as read, and the answers written from them for each limit asked:
+    // a read while it is fresh copies one string, building nothing (board reads are the load).
     struct CachedBoard {
         std::vector<BoardEntry> entries;
         std::chrono::steady_clock::time_point at{};
         bool valid = false;
+        bool reading = false;  // a thread is reading it again
+        unsigned writes = 0;   // writes to the boards so far: a read older than one is not kept
+        std::map<int, std::shared_ptr<const std::string>> bodies;
     };
     void routes();
-    std::optional<std::vector<BoardEntry>> board(int board, int limit);
+    // The body of a board's answer for `limit` entries; null when the database does not answer.
+    std::shared_ptr<const std::string> boardBody(int board, int limit);
     void forgetBoards();
 
     ScoreStore& store_;

@@ -29,6 +29,10 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_EQ(o.bridgeLog, "/tmp/b.jsonl");
     EXPECT_TRUE(o.verbose);
     EXPECT_EQ(o.script, "/tmp/s.txt");
+
+    auto bot = parseCommandLine({"--autoplay", "--fast-bot"});
+    ASSERT_EQ(bot.error, "");
+    EXPECT_TRUE(bot.options.autoplay && bot.options.fastBot);
 }
 
 TEST(CommandLine, BadInputIsNamedInTheError) {
@@ -58,6 +62,8 @@ TEST(CommandLine, BadInputIsNamedInTheError) {
         {{"--headless", "--replay", ""}, "--replay needs a non-empty file name"},
         // Only the offscreen run has a last frame to save.
         {{"--screenshot", "shot.png"}, "--screenshot works only with --headless"},
+        // A pace with no bot to take it.
+        {{"--fast-bot"}, "use it with --autoplay"},
     };
     for (const auto& c : cases) {
         auto r = parseCommandLine(c.args);

@@ -66,7 +66,7 @@ def write_png(path, width, height, rows):
 
 
 class Window:
-    def __init__(self, program, work, name, size, data_dir, seed):
+    def __init__(self, program, work, name, size, data_dir, seed, extra=()):
         self.work, self.name = work, name
         self.width, self.height = size
         self.log = os.path.join(work, name + ".jsonl")
@@ -74,7 +74,7 @@ class Window:
         env = dict(os.environ, SDL_AUDIODRIVER="dummy")
         self.process = subprocess.Popen(
             [program, "--window", "%dx%d" % size, "--data-dir", data_dir, "--bridge-log", self.log,
-             "--seed", str(seed)], env=env)
+             "--seed", str(seed), *extra], env=env)
         out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Numora"],
                              capture_output=True, text=True, timeout=30).stdout.split()
         if not out:

@@ -4,14 +4,19 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/storage/FileUtils.h"
 #include "scores/SeedChain.h"
 #include "scores/client/PageRankedPlay.h"
+#include "scores/client/RankedPlay.h"
+#include "scores/client/ThreadedTransport.h"
 
 namespace numora::scores {
 namespace {
@@ -90,10 +95,11 @@ class PageRankedPlayTest : public ::testing::Test {
 TEST_F(PageRankedPlayTest, WithoutTheScoresApiOrAnAnswerInTimeTheGameIsUnranked) {
     struct Case {
         const char* name;
-        int healthStatus;  // -1: no answer before the wait ends
+        int healthStatus;   // -1: no answer before the wait ends
+        bool servesScores;  // the overlay then says the world board could not be reached
     };
-    for (const Case& c :
-         {Case{"a static server's 404", 404}, Case{"no server", 0}, Case{"no answer in time", -1}}) {
+    for (const Case& c : {Case{"a static server's 404", 404, false}, Case{"no server", 0, true},
+                          Case{"an erring service", 502, true}, Case{"no answer in time", -1, true}}) {
         SCOPED_TRACE(c.name);
         HeldTransport net;
         PageRankedPlay play(net, dir_, nullptr);
@@ -113,7 +119,87 @@ TEST_F(PageRankedPlayTest, WithoutTheScoresApiOrAnAnswerInTimeTheGameIsUnranked)
         }
         EXPECT_FALSE(play.ranked());
         EXPECT_FALSE(play.seed());
+        EXPECT_EQ(play.servesScores(), c.servesScores);
     }
+}
+
+// A kept game in progress that is damaged (a disk, an edit) leaves the saved game unranked on the
+// desktop and the page alike, instead of stopping the program.
+TEST_F(PageRankedPlayTest, ADamagedGameInProgressLeavesTheSavedGameUnranked) {
+    const char* damaged[] = {
+        R"({"game":7,"seed":"12x","parts":1})",
+        R"({"game":7,"seed":"99999999999999999999","parts":1})",  // past 64 bits
+        R"({"game":7,"seed":"","parts":1})",
+        R"({"game":7,"seed":"5","parts":-1})",
+        R"({"game":"7","seed":"5","parts":1})",
+        R"({"game":7,"seed":5,"parts":1})",
+        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+    };
+    for (const char* kept : damaged) {
+        SCOPED_TRACE(kept);
+        fs::create_directories(dir_ + "scores");
+        std::ofstream(dir_ + "scores/player.json") << R"({"token":"tok"})";
+        std::ofstream(dir_ + "scores/ranked.json") << kept;
+        std::ofstream(dir_ + "savedata.json") << "{}";
+
+        // The desktop: the token is kept and nothing waits, so nothing is asked of the server.
+        RankedPlay desktop("http://127.0.0.1:1", dir_, true);
+        EXPECT_FALSE(desktop.begin(42));
+        EXPECT_FALSE(desktop.ranked());
+
+        HeldTransport net;
+        PageRankedPlay page(net, dir_, nullptr);
+        page.begin();
+        net.answer(200, "{}");
+        EXPECT_TRUE(page.decided(0));
+        EXPECT_FALSE(page.ranked());
+        EXPECT_TRUE(net.requests.empty());
+    }
+}
+
+// The window's transport: each request on a thread of its own, its answer handed over by poll() on
+// the caller's thread only, in any order the requests end; none lost, none twice.
+TEST(ThreadedTransportTest, AnswersComeOnlyThroughPollOnTheCallersThread) {
+    struct Slow : ScoresTransport {
+        void send(const std::string&, const std::string& path, const std::string&, const std::string&,
+                  Done done) override {
+            // The first request ends well after the others.
+            std::this_thread::sleep_for(std::chrono::milliseconds(path == "/0" ? 200 : 10));
+            ScoresAnswer a;
+            a.reached = true;
+            a.status = 200;
+            a.body = path;
+            done(a);
+        }
+    };
+    ThreadedTransport transport(std::make_shared<Slow>());
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::string> answered;
+    for (int i = 0; i < 4; ++i)
+        transport.send("GET", "/" + std::to_string(i), "", "", [&](const ScoresAnswer& a) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            answered.push_back(a.body);
+        });
+    EXPECT_TRUE(answered.empty());  // send() never waits
+    EXPECT_EQ(transport.pending(), 4);
+    for (int i = 0; i < 500 && transport.pending() > 0; ++i) {
+        transport.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(answered.size(), 4u);
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<std::string>{"/0", "/1", "/2", "/3"}));
+    transport.poll();
+    EXPECT_EQ(answered.size(), 4u);
+
+    // Destroyed with a request under way: the request ends on its own, its answer goes nowhere.
+    bool called = false;
+    {
+        ThreadedTransport gone(std::make_shared<Slow>());
+        gone.send("GET", "/0", "", "", [&](const ScoresAnswer&) { called = true; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(called);
 }
 
 TEST_F(PageRankedPlayTest, ARankedGameIsRecordedSubmittedAndRetriedWithBackOff) {

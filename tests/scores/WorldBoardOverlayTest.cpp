@@ -13,6 +13,7 @@
 #include "engine/scene/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
+#include "scores/client/HttplibTransport.h"
 #include "scores/client/WorldLeaderboard.h"
 #include "screens/GameLayer.h"
 #include "support/AppHarness.h"
@@ -42,8 +43,9 @@ int64_t playAndSubmit(httplib::Client& c, const Player& player) {
 class WorldBoardOverlayTest : public ::testing::Test {
   protected:
     void launch(const std::string& url, bool headless) {
-        world = std::make_unique<WorldLeaderboard>(url, h.dataDir(), headless,
-                                                   [this](int board) { return desktop.localTable(board); });
+        world = std::make_unique<WorldLeaderboard>(
+            numora::scores::HttplibTransport::forOverlay(url, headless), h.dataDir(),
+            [this](int board) { return desktop.localTable(board); });
         desktop.setLeaderboardSource(world.get());
         ASSERT_TRUE(h.launch());
         numora::MessageBridge::shared().setReceiver(&desktop);

@@ -8,6 +8,7 @@ and drives headless Chromium through the steps below, one line per step. Exit st
 step passed, 1 when one failed, 77 (skipped) when the page or Chromium is missing.
 """
 import argparse
+import functools
 import json
 import os
 import re
@@ -22,10 +23,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import serve  # noqa: E402  (web/serve.py, the page's own server)
+import steps  # noqa: E402
 import web_page_test as page  # noqa: E402  (the steps that play the game)
-from browser import Browser, BrowserError, find_chromium  # noqa: E402
+from browser import Browser  # noqa: E402
 
-SKIP = 77
+SKIP = steps.SKIP
 APP_FILES = page.PAGE_FILES + ("sw.js", "manifest.webmanifest")
 NEXT_BUILD_MARK = '<meta name="numora-test-build" content="next">'
 API_ANSWER = '{"scores": [], "from": "the scores service"}'
@@ -256,22 +258,15 @@ def main():
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
 
-    missing = [f for f in APP_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
-    if missing:
-        print(f"SKIP: no web build in {args.page_dir} (missing {', '.join(missing)}); "
-              f"`make web-test` builds it and runs this test")
-        return SKIP
-    chromium = args.chromium or find_chromium()
+    chromium = steps.page_and_chromium(args.page_dir, args.chromium, APP_FILES)
     if not chromium:
-        print("SKIP: no Chromium; `scripts/build-web-deps --browser` installs Debian's")
         return SKIP
     os.makedirs(args.out, exist_ok=True)
 
     scratch = tempfile.mkdtemp(prefix="numora-offline-")
     browser = None
     run = None
-    failed = None
-    steps = app_steps()
+    table = app_steps()
     try:
         builds = make_builds(args.page_dir, scratch)
         # The server first: Chromium's pipes must not land on descriptors 3 and 4 themselves
@@ -279,31 +274,15 @@ def main():
         # stay closed-on-exec).
         run = App(builds, args.out)
         browser = run.browser = Browser(chromium, *page.WINDOW)
-        for number, (what, action, params) in enumerate(steps, 1):
-            started = time.monotonic()
-            try:
-                action(run, **params)
-            except (page.StepFailed, BrowserError) as e:
-                failed = f"step {number} ({what}): {e}"
-                print(f"FAIL {number:2} {what}: {e}")
-                break
-            print(f"ok   {number:2} {what} ({(time.monotonic() - started) * 1000:.0f} ms)")
+        failed = steps.run_steps([(what, functools.partial(action, run, **params)) for what, action, params in table],
+                                 lambda: browser)
     finally:
-        if failed and browser:
-            print("last console lines:")
-            for line in browser.console_lines(since_mark=False)[-25:]:
-                print("  " + line)
         if browser:
             browser.close()
         if run:
             run.stop_server()
         shutil.rmtree(scratch, ignore_errors=True)
-
-    if failed:
-        print(f"offline app test failed at {failed}")
-        return 1
-    print(f"offline app test: all {len(steps)} steps passed")
-    return 0
+    return steps.verdict("offline app test", failed, len(table))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ the page or Chromium is missing.
 """
 import argparse
 import base64
+import functools
 import gzip
 import json
 import os
@@ -18,10 +19,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import serve  # noqa: E402  (web/serve.py, the page's own server)
-from browser import Browser, BrowserError, Picture, find_chromium  # noqa: E402
-
-SKIP = 77
-PAGE_FILES = ("index.html", "numora.js", "numora.wasm", "numora.data")
+import steps  # noqa: E402
+from browser import Browser, Picture  # noqa: E402
+from steps import PAGE_FILES, SKIP, StepFailed  # noqa: E402,F401  (the other tests take them from here too)
 WINDOW = (405, 720)  # a 9:16 phone, as the desktop window
 DESIGN_WIDTH = 320.0
 START_UP_LINE = 'numora native <- {"calling_method_name":"didInitReceiver"}'
@@ -30,10 +30,6 @@ START_UP_LINE = 'numora native <- {"calling_method_name":"didInitReceiver"}'
 TILE_COLOURS = [(193, 246, 255), (255, 215, 207), (200, 252, 189), (239, 187, 254), (255, 250, 193),
                 (151, 255, 223), (255, 196, 147), (215, 255, 110), (255, 163, 197), (255, 253, 105),
                 (30, 137, 254)]
-
-
-class StepFailed(Exception):
-    pass
 
 
 class Screen:
@@ -155,12 +151,7 @@ def screenshot(run, name, checks, timeout=8):
 
 def find_image(run, image):
     """Where the game draws a sprite of this image file now, as (x, y) of its centre in points."""
-    found = run.browser.evaluate(
-        f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])")
-    if not found:
-        raise StepFailed(f"nothing on screen is drawn from {image}")
-    box = json.loads(found)
-    return box["x"], box["y"]
+    return steps.image_point(run.browser, image)
 
 
 def tap(run, at, device, expect, count=None, settle=0.5, timeout=10):
@@ -237,12 +228,7 @@ def capture(run, path, checks, timeout=10, bottom_band=0):
 
 def wait_for_image(run, image, settle=0.6, timeout=10):
     """Waits until something drawn from this image shows, then lets its fade-in finish."""
-    deadline = time.monotonic() + timeout
-    while not run.browser.evaluate(
-            f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])"):
-        if time.monotonic() > deadline:
-            raise StepFailed(f"nothing drawn from {image} showed within {timeout} s")
-        time.sleep(0.1)
+    steps.wait_until(lambda: steps.image_box(run.browser, image), timeout, f"something drawn from {image} showing")
     time.sleep(settle)
 
 
@@ -613,14 +599,8 @@ def main():
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
 
-    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
-    if missing:
-        print(f"SKIP: no web build in {args.page_dir} (missing {', '.join(missing)}); "
-              f"`make web-test` builds it and runs this test")
-        return SKIP
-    chromium = args.chromium or find_chromium()
+    chromium = steps.page_and_chromium(args.page_dir, args.chromium)
     if not chromium:
-        print("SKIP: no Chromium; `scripts/build-web-deps --browser` installs Debian's")
         return SKIP
     os.makedirs(args.out, exist_ok=True)
 
@@ -628,23 +608,11 @@ def main():
     browser = Browser(chromium, *WINDOW)
     run = Run(browser, f"http://127.0.0.1:{server.server_address[1]}/", args.out)
     visible_height = DESIGN_WIDTH * WINDOW[1] / WINDOW[0]
-    failed = None
-    steps = game_steps(visible_height)
+    table = game_steps(visible_height)
     try:
-        for number, (what, action, params) in enumerate(steps, 1):
-            started = time.monotonic()
-            try:
-                action(run, **params)
-            except (StepFailed, BrowserError) as e:
-                failed = f"step {number} ({what}): {e}"
-                print(f"FAIL {number:2} {what}: {e}")
-                break
-            print(f"ok   {number:2} {what} ({(time.monotonic() - started) * 1000:.0f} ms)")
+        failed = steps.run_steps([(what, functools.partial(action, run, **params)) for what, action, params in table],
+                                 lambda: browser)
     finally:
-        if failed:
-            print("last console lines:")
-            for line in browser.console_lines(since_mark=False)[-25:]:
-                print("  " + line)
         browser.close()
         server.shutdown()
 
@@ -652,11 +620,7 @@ def main():
     for name, value in run.figures.items():
         print(f"figure: {name}: {value}")
     print(f"screenshots in {os.path.abspath(args.out)}")
-    if failed:
-        print(f"web test failed at {failed}")
-        return 1
-    print(f"web test: all {len(steps)} steps passed")
-    return 0
+    return steps.verdict("web test", failed, len(table))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,9 @@ test turns slow, answering errors, or down.
   the game waits in the data folder's outbox; with the service back (slow to answer) it is sent
   by the page's retry, and the board holds it too.
 - A game waiting in the outbox is still there after a reload (the browser's storage) and is sent.
+- The leaderboard over the game shows the world board: "Loading..." while the service is slow to
+  answer, then its best entries with the player's own marked (read on the overlay's labels and on
+  its pixels) and "You: #R, V"; with the service away, this browser's own board with a note.
 - A plain static server (no /api/) leaves the page unranked.
 
 Prints one line per step; exit status 0 when all passed, 1 when one failed, 77 (skipped) when the
@@ -20,7 +23,6 @@ import http.server
 import json
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
@@ -32,21 +34,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import serve  # noqa: E402
-from browser import Browser, BrowserError, find_chromium  # noqa: E402
+import steps  # noqa: E402
+from browser import Browser, BrowserError  # noqa: E402
+from steps import SKIP, StepFailed, free_port, overlay_texts, scores_state  # noqa: E402
+from web_services_test import Page, near  # noqa: E402
 
-SKIP = 77
-PAGE_FILES = ("index.html", "numora.js", "numora.wasm", "numora.data")
 SCORE_LINE = re.compile(r'"calling_method_name":"submitScoreReceiver".*?"leaderboard":(\d+).*?"score":(\d+)')
-
-
-class StepFailed(Exception):
-    pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class ScoresService:
@@ -70,10 +63,19 @@ class ScoresService:
             self.process.wait(timeout=20)
         self.process = None
 
-    def board(self):
-        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/api/v1/leaderboards/0?limit=100",
+    def entries(self, board=0):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/api/v1/leaderboards/{board}?limit=100",
                                     timeout=10) as r:
-            return [e["value"] for e in json.load(r)["entries"]]
+            return json.load(r)["entries"]
+
+    def own_entries(self, token):
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/api/v1/players/me/entries",
+                                         headers={"Authorization": "Bearer " + token})
+        with urllib.request.urlopen(request, timeout=10) as r:
+            return json.load(r)["entries"]
+
+    def board(self):
+        return [e["value"] for e in self.entries()]
 
 
 class FlakyLink:
@@ -138,18 +140,7 @@ STORED_OUTBOX = """new Promise((resolve, reject) => {
 
 
 def wait_until(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise StepFailed(f"{what} did not happen within {timeout} s")
-        time.sleep(0.2)
-
-
-def scores_state(browser):
-    return json.loads(browser.evaluate("Module.ccall('numora_web_debug_scores', 'string', [], [])"))
+    return steps.wait_until(predicate, timeout, what, 0.2)
 
 
 def open_page(chromium, url):
@@ -263,6 +254,95 @@ def a_waiting_game_survives_a_reload(chromium, base, service, link):
         browser.close()
 
 
+MARKED_BAND = (239, 187, 254)  # the player's own rows on the board
+
+
+def marked_share(page, picture, row):
+    """How much of a board row's band, sampled across the panel, has the colour of the player's own."""
+    visible = page.placement()[3]
+    y = visible / 2 + 200 - 72 - 30 * (row + 0.5)
+    samples = [page.colour(picture, x, y + dy) for x in range(30, 292, 4) for dy in (-9, 9)]
+    return sum(near(c, MARKED_BAND, 14) for c in samples) / len(samples)
+
+
+OPENED_LINE = re.compile(r'"calling_method_name":"openLeaderboardReceiver".*?"leaderboard":(\d+)')
+TITLES = ("World best scores", "World top numbers")
+PLAYER_FILE = "Module.FS.readFile('/numora-data/scores/player.json', {encoding: 'utf8'})"
+
+
+def open_leaderboard(page):
+    """Taps the menu's leaderboard button; the board the game opened."""
+    page.browser.mark()
+    page.touch(*page.point_of_image("button_leaderboard.png"))
+    line = page.browser.wait_console('"calling_method_name":"openLeaderboardReceiver"', 10)
+    return int(OPENED_LINE.search(line).group(1))
+
+
+def world_board_in_the_overlay(chromium, base, service, link, out_dir):
+    """the leaderboard shows the world board (loading, then the best entries with the player's own
+    marked and ranked), and this browser's board with a note once the service is away"""
+    page = Page(chromium, base + "?verbose&autoplay", 360, 640, out_dir, "world")
+    try:
+        play_to_the_end(page.browser)
+        scores = submitted_scores(page.browser)
+        wait_until(lambda: scores_state(page.browser)["waiting"] == 0, 60, "the game leaving the outbox")
+        # The player as the server knows it, by the token the page keeps.
+        token = json.loads(page.browser.evaluate(PLAYER_FILE))["token"]
+        own = service.own_entries(token)
+        if len(own) != 1:
+            raise StepFailed(f"the page's player has {len(own)} entries on the server, wanted its one game")
+        # The menu of a new start in the same browser (the same player, its token in the storage).
+        page.browser.navigate(base + "?verbose")
+        page.browser.wait_console("numora: first frame after", 60)
+        page.browser.wait_console('"calling_method_name":"hideBanner"', 20)
+        time.sleep(0.5)
+        link.delay = 1.5
+        board = open_leaderboard(page)
+        loading = overlay_texts(page.browser)
+        if TITLES[board] not in loading or "Loading..." not in loading:
+            raise StepFailed(f"the world board is not loading while the service is slow: {loading}")
+        entries = service.entries(board)
+        if len(entries) < 2:
+            raise StepFailed(f"the board has {len(entries)} entries: too few to tell the player's own from others'")
+        mine = next(e for e in entries if e["game"] == own[0]["game"])
+        you = f"You: #{own[0]['ranks'][board]}, {mine['value']}"
+        if own[0]["ranks"][board] != mine["rank"] or mine["value"] != scores[board]:
+            raise StepFailed(f"the server's entry {mine} is not the page's game ({own[0]}, scores {scores})")
+        shown = wait_until(lambda: (lambda t: t if you in t else None)(overlay_texts(page.browser)), 20,
+                           f"the board with \"{you}\"")
+        for e in entries[:10]:
+            for word in (f"{e['rank']}.", str(e["value"])):
+                if word not in shown:
+                    raise StepFailed(f"the overlay lacks {word!r} of the world board: {shown}")
+        time.sleep(0.3)
+        picture = page.shot("world-board")
+        marked = marked_share(page, picture, mine["rank"] - 1)
+        others = [marked_share(page, picture, e["rank"] - 1) for e in entries[:10] if e is not mine]
+        if marked < 0.5 or max(others) > 0.05:
+            raise StepFailed(f"the player's row is not the one marked: its band {marked:.2f}, others {others}")
+        # The service away: this browser's own board, with the note.
+        link.delay = 0.0
+        service.stop()
+        page.browser.mark()
+        page.touch(160, 10)
+        page.browser.wait_console("leaderboard closed", 10)
+        time.sleep(0.5)
+        open_leaderboard(page)
+        note = "Could not reach the world board"
+        local = wait_until(lambda: (lambda t: t if note in t else None)(overlay_texts(page.browser)), 20,
+                           "the note that the world board could not be reached")
+        if any(t in local for t in TITLES) or str(scores[board]) not in local:
+            raise StepFailed(f"with the service away the overlay is not this browser's board with "
+                             f"{scores[board]}: {local}")
+        time.sleep(0.3)
+        page.shot("world-board-away")
+        if page.browser.exceptions():
+            raise StepFailed(f"the page threw: {page.browser.exceptions()}")
+    finally:
+        link.delay = 0.0
+        page.close()
+
+
 def plain_server_is_unranked(chromium, page_dir):
     """a plain static server (no /api/) leaves the page unranked"""
     server = serve.start(page_dir, port=0)
@@ -283,18 +363,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page-dir", required=True)
     parser.add_argument("--scores", required=True, help="the numora-scores program")
+    parser.add_argument("--out", default="web-scores-out", help="where the screenshots go")
     args = parser.parse_args()
-    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
-    if missing:
-        print(f"skipped: no page in {args.page_dir} (make web builds it)")
-        return SKIP
     if not os.access(args.scores, os.X_OK):
-        print(f"skipped: no {args.scores}")
+        print(f"SKIP: no {args.scores}")
         return SKIP
-    chromium = find_chromium()
+    chromium = steps.page_and_chromium(args.page_dir)
     if not chromium:
-        print("skipped: no Chromium")
         return SKIP
+    os.makedirs(args.out, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="numora-web-scores-")
     service = ScoresService(args.scores, os.path.join(folder, "scores.sqlite"))
     failed = None
@@ -305,16 +382,17 @@ def main():
         base = f"http://127.0.0.1:{page_server.server_address[1]}/index.html"
         try:
             first = None
-            steps = [
+            table = [
                 lambda: ranked_game_is_accepted(chromium, base, service, link),
                 lambda: games_wait_while_the_server_fails(chromium, base, service, link, first),
                 lambda: a_waiting_game_survives_a_reload(chromium, base, service, link),
+                lambda: world_board_in_the_overlay(chromium, base, service, link, args.out),
                 lambda: plain_server_is_unranked(chromium, args.page_dir),
             ]
             docs = [ranked_game_is_accepted, games_wait_while_the_server_fails, a_waiting_game_survives_a_reload,
-                    plain_server_is_unranked]
-            for step, doc in zip(steps, docs):
-                label = doc.__doc__
+                    world_board_in_the_overlay, plain_server_is_unranked]
+            for step, doc in zip(table, docs):
+                label = " ".join(doc.__doc__.split())
                 try:
                     result = step()
                     if doc is ranked_game_is_accepted:

@@ -18,16 +18,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import serve  # noqa: E402
-from browser import Browser, BrowserError, Picture, find_chromium  # noqa: E402
+import steps  # noqa: E402
+from browser import Browser, BrowserError, Picture  # noqa: E402
+from steps import SKIP, StepFailed, wait_until  # noqa: E402
 
-SKIP = 77
-PAGE_FILES = ("index.html", "numora.js", "numora.wasm", "numora.data")
 STORE_PAGE = "https://play.google.com/store/apps/details?id=com.numora.game"
 PURPLE = (186, 95, 209)  # the leaderboard panel's header
-
-
-class StepFailed(Exception):
-    pass
 
 
 def near(a, b, tolerance):
@@ -63,13 +59,7 @@ class Page:
         return left + x * scale, top + (visible - y) * scale
 
     def point_of_image(self, image):
-        found = self.browser.evaluate(
-            f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])")
-        if not found:
-            raise StepFailed(f"nothing is drawn from {image}")
-        import json
-        box = json.loads(found)
-        return box["x"], box["y"]
+        return steps.image_point(self.browser, image)
 
     def touch(self, x, y):
         self.browser.touch_tap(*self.pixel_of(x, y))
@@ -84,19 +74,10 @@ class Page:
         return picture.pixel(*self.pixel_of(x, y))
 
     def shows(self, image):
-        return bool(self.browser.evaluate(
-            f"Module.ccall('numora_web_debug_find_image', 'string', ['string'], [{image!r}])"))
+        return steps.image_box(self.browser, image) is not None
 
     def close(self):
         self.browser.close()
-
-
-def wait_until(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise StepFailed(f"{what} did not happen within {timeout} s")
-        time.sleep(0.1)
 
 
 # [SECTION] Steps
@@ -188,13 +169,8 @@ def main():
     parser.add_argument("--page-dir", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
-    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
-    if missing:
-        print(f"skipped: no page in {args.page_dir} (make web builds it)")
-        return SKIP
-    chromium = find_chromium()
+    chromium = steps.page_and_chromium(args.page_dir)
     if not chromium:
-        print("skipped: no Chromium")
         return SKIP
     os.makedirs(args.out, exist_ok=True)
     server = serve.start(args.page_dir, port=0)
@@ -209,10 +185,10 @@ def main():
     ]
     failed = None
     try:
-        for name, width, height, steps in viewports:
+        for name, width, height, actions in viewports:
             page = Page(chromium, base, width, height, args.out, name)
             try:
-                for step in steps:
+                for step in actions:
                     label = f"{name} {width}x{height}: {(step.__doc__ or 'share').splitlines()[0]}"
                     try:
                         step(page)

@@ -14,9 +14,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import steps as shared  # noqa: E402
 import web_page_test as page  # noqa: E402
 from web_page_test import StepFailed, serve  # noqa: E402
-from browser import Browser, BrowserError, console_text, find_chromium  # noqa: E402
+from browser import Browser, console_text  # noqa: E402
 
 WINDOW = page.WINDOW
 READ_SETTINGS = ("(() => { try { return JSON.parse(Module.FS.readFile('/numora-data/settings.json',"
@@ -40,14 +41,7 @@ def check(condition, message):
 
 
 def wait_until(what, probe, timeout=10, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise StepFailed(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
+    return shared.wait_until(probe, timeout, what, interval)
 
 
 def stored_json(browser, name):
@@ -140,9 +134,16 @@ def step_keys(run):
     wanted = {"F5": False, "ArrowLeft": False, "ArrowDown": False, "Tab": False, "a": False,
               "Escape": True, "Backspace": True}
     check(prevented == wanted, f"default prevented per key {prevented}, wanted {wanted}")
-    backs = sum(line.startswith("numora native <-") and "backButtonReceiver" in line
-                for line in run.browser.console_lines())
-    check(backs == 2, f"{backs} back-key messages for Escape and Backspace, wanted 2")
+    # The second key's message may come a frame after the first.
+    def backs():
+        return sum(line.startswith("numora native <-") and "backButtonReceiver" in line
+                   for line in run.browser.console_lines())
+    try:
+        wait_until("the second back-key message", lambda: backs() >= 2, timeout=5)
+    except StepFailed:
+        pass
+    time.sleep(0.3)
+    check(backs() == 2, f"{backs()} back-key messages for Escape and Backspace, wanted 2")
 
 
 HIDE_NOW = """(() => {
@@ -418,13 +419,8 @@ def main():
     parser.add_argument("--out", default="web-shell-test-out")
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
-    missing = [f for f in page.PAGE_FILES if not os.path.isfile(os.path.join(args.page_dir, f))]
-    if missing:
-        print(f"SKIP: no web build in {args.page_dir} (missing {', '.join(missing)})")
-        return page.SKIP
-    chromium = args.chromium or find_chromium()
+    chromium = shared.page_and_chromium(args.page_dir, args.chromium)
     if not chromium:
-        print("SKIP: no Chromium; `scripts/build-web-deps --browser` installs Debian's")
         return page.SKIP
     os.makedirs(args.out, exist_ok=True)
     server = serve.start(args.page_dir)
@@ -433,31 +429,14 @@ def main():
     run = page.Run(browser, base_url, args.out)
     run.page_dir = args.page_dir
     table = steps(base_url)
-    failed = None
     try:
-        for number, (what, action) in enumerate(table, 1):
-            started = time.monotonic()
-            try:
-                action(run)
-            except (StepFailed, BrowserError) as e:
-                failed = f"step {number} ({what}): {e}"
-                print(f"FAIL {number:2} {what}: {e}")
-                break
-            print(f"ok   {number:2} {what} ({(time.monotonic() - started) * 1000:.0f} ms)")
+        failed = shared.run_steps([(what, lambda a=action: a(run)) for what, action in table], lambda: browser)
     finally:
-        if failed:
-            print("last console lines:")
-            for line in browser.console_lines(since_mark=False)[-25:]:
-                print("  " + line)
         browser.close()
         server.shutdown()
     for name, value in run.figures.items():
         print(f"figure: {name}: {value}")
-    if failed:
-        print(f"web shell test failed at {failed}")
-        return 1
-    print(f"web shell test: all {len(table)} steps passed")
-    return 0
+    return shared.verdict("web shell test", failed, len(table))
 
 
 if __name__ == "__main__":

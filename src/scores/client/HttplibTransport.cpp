@@ -2,13 +2,17 @@
 
 #include <httplib.h>
 
+#include "scores/client/ThreadedTransport.h"
+
 namespace numora::scores {
 
 HttplibTransport::HttplibTransport(std::string url, int connectSeconds, int readSeconds, int writeSeconds)
     : url_(std::move(url)),
       connectSeconds_(connectSeconds),
       readSeconds_(readSeconds),
-      writeSeconds_(writeSeconds) {}
+      writeSeconds_(writeSeconds) {
+    while (!url_.empty() && url_.back() == '/') url_.pop_back();
+}
 
 void HttplibTransport::send(const std::string& method, const std::string& path, const std::string& token,
                             const std::string& body, Done done) {
@@ -18,8 +22,9 @@ void HttplibTransport::send(const std::string& method, const std::string& path, 
     client.set_write_timeout(writeSeconds_, 0);
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result res =
-        method == "GET" ? client.Get(path, headers) : client.Post(path, headers, body, "application/json");
+    httplib::Result res = method == "GET"   ? client.Get(path, headers)
+                          : method == "PUT" ? client.Put(path, headers, body, "application/json")
+                                            : client.Post(path, headers, body, "application/json");
     ScoresAnswer answer;
     if (res) {
         answer.reached = true;
@@ -27,6 +32,11 @@ void HttplibTransport::send(const std::string& method, const std::string& path, 
         answer.body = res->body;
     }
     done(answer);
+}
+
+std::unique_ptr<ScoresTransport> HttplibTransport::forOverlay(std::string url, bool headless) {
+    if (headless) return std::make_unique<HttplibTransport>(std::move(url), 10, 10);
+    return std::make_unique<ThreadedTransport>(std::make_shared<HttplibTransport>(std::move(url), 2, 4));
 }
 
 }  // namespace numora::scores

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drive/InputRecording.h"
+#include "scores/client/RankedGame.h"
 #include "scores/client/ScoresTransport.h"
 
 namespace numora::scores {
@@ -35,15 +36,21 @@ class PageRankedPlay {
     void begin();
     bool decided(double nowMs);
     // This start's seed when the game is ranked.
-    std::optional<uint64_t> seed() const { return part_ > 0 ? std::optional<uint64_t>(seed_) : std::nullopt; }
-    bool ranked() const { return part_ > 0 && !finished_; }
+    std::optional<uint64_t> seed() const { return game_.seed(); }
+    bool ranked() const { return game_.ranked(); }
+    // The page's origin seems to serve the scores API: its health check answered anything but a
+    // plain 404 (a static server's), including no answer at all (the service away, offline).
+    // The leaderboard overlay then shows the world board, or says it could not be reached.
+    bool servesScores() const { return servesScores_; }
 
     // The fields of this start's recordings other than the run itself.
     void setHeader(const std::string& program, int width, int height,
-                   std::vector<std::pair<std::string, std::string>> files);
+                   std::vector<std::pair<std::string, std::string>> files) {
+        game_.setHeader(program, width, height, std::move(files));
+    }
     // Every input event the game was given, and every score it submits.
     void onEvent(const InputEvent& event);
-    void onScore(int board, long long score);
+    void onScore(int board, long long score) { game_.onScore(board, score); }
     // After every frame. `gameWrote`: the game wrote its files in it (its saved game): the part
     // so far is kept with them, so a reload plays on from a part that ends where the saved game
     // does.
@@ -54,31 +61,20 @@ class PageRankedPlay {
     int waiting() const;
 
   private:
-    enum class Stage { Idle, Health, Player, Game, Decided };
-    std::string folder() const { return dataDir_ + "scores/"; }
-    std::string outboxFolder() const { return folder() + "outbox/"; }
-    std::string partFile(int part) const;
+    enum class Stage { Idle, Health, Starting, Decided };
     void decide();
-    void askForPlayer();
-    void chooseGame();
-    void writePart(uint64_t frame);
+    InputRecording partSoFar(uint64_t frame) const;
     void submit(uint64_t frame);
-    void forgetGame();
     void sendWaiting(double nowMs);
 
     ScoresTransport& transport_;
-    std::string dataDir_;
     std::function<void()> filesChanged_;
+    RankedGame game_;
     Stage stage_ = Stage::Idle;
     double startMs_ = -1;
-    unsigned asking_ = 0;  // the start's requests answered after the wait count for nothing
-    std::string token_;
-    int64_t game_ = 0;
-    uint64_t dealt_ = 0, seed_ = 0;
-    int part_ = 0;  // this start's part; 0: unranked
-    bool haveScore_ = false, haveHighest_ = false, finished_ = false;
-    long long score_ = 0, highest_ = 0;
-    InputRecording header_, run_;
+    unsigned asking_ = 0;  // the health answer after the wait counts for nothing
+    bool servesScores_ = false;
+    InputRecording run_;  // the events of this start's part
     // The outbox's sender.
     bool sending_ = false, retryLater_ = false;
     double nextTryMs_ = 0, backoffMs_ = 1000;

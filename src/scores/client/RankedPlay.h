@@ -6,6 +6,8 @@
 #include <string>
 
 #include "drive/InputRecording.h"
+#include "scores/client/HttplibTransport.h"
+#include "scores/client/RankedGame.h"
 
 namespace numora::scores {
 
@@ -32,36 +34,27 @@ class RankedPlay {
     // ranked game. Nothing (unranked) when the server cannot be reached in time or the saved
     // game is not a ranked one.
     std::optional<uint64_t> begin(uint64_t localSeed);
-    bool ranked() const { return part_ > 0 && !finished_; }
+    bool ranked() const { return game_.ranked(); }
 
     // Every score the game submits ("submitScoreReceiver").
-    void onScore(int board, long long score);
+    void onScore(int board, long long score) { game_.onScore(board, score); }
     // After each frame: at the game's end, its record goes to the outbox.
     void afterFrame(const InputRecording& soFar, uint64_t frame);
     // When the program closes: the part played at this start is kept for the next.
-    void end(const InputRecording& whole);
+    void end(const InputRecording& whole) { game_.keepPart(whole); }
 
     // The fields of this start's recordings other than the run itself.
     void setHeader(const std::string& program, int width, int height,
-                   std::vector<std::pair<std::string, std::string>> files);
+                   std::vector<std::pair<std::string, std::string>> files) {
+        game_.setHeader(program, width, height, std::move(files));
+    }
 
   private:
-    std::string folder() const { return dataDir_ + "scores/"; }
-    std::string partFile(int part) const;
-    bool loadPlayer();
-    std::string recordingText(InputRecording rec) const;
-    void forgetGame();
-
-    std::string url_, dataDir_;
+    std::string url_;
     bool headless_;
-    std::string token_;
-    int64_t game_ = 0;
-    uint64_t dealt_ = 0;
-    int part_ = 0;  // this start's part; 0: unranked
-    uint64_t seed_ = 0;
-    bool haveScore_ = false, haveHighest_ = false, finished_ = false;
-    long long score_ = 0, highest_ = 0;
-    InputRecording header_;
+    // The start's requests (a player, a game): waited for, briefly in a window.
+    HttplibTransport transport_;
+    RankedGame game_;
     std::unique_ptr<ScoresOutbox> outbox_;
 };
 

@@ -21,7 +21,7 @@ class ScoresTransport {
     using Done = std::function<void(const ScoresAnswer&)>;
     virtual ~ScoresTransport() = default;
 
-    // A GET (`method` "GET", no body) or a POST of a JSON body, with the player's token when
+    // A GET (`method` "GET", no body), or a POST or PUT of a JSON body, with the player's token when
     // `token` is not empty. `done` runs once with the answer: before send() returns on a
     // blocking transport, from a later poll() on the browser's.
     virtual void send(const std::string& method, const std::string& path, const std::string& token,
