@@ -315,7 +315,12 @@ int runInWindow(const numora::Options& options, Players players,
     if (players.ranked) nativeSide.setScoreObserver([r = players.ranked](int b, long long v) { r->onScore(b, v); });
     auto world = worldBoardFor(players, false, nativeSide);
     // The sound goes through a tap, so a recording in the window hears what a replay hears.
-    auto tap = std::make_unique<numora::SoundTap>(std::make_unique<engine::SdlSoundEngine>());
+    // The audio device opens once the first screen is up (or at the first sound): a sound server
+    // may take a tenth of a second to answer, and the first picture need not wait for it.
+    auto device = std::make_unique<engine::SdlSoundEngine>(engine::SdlSoundEngine::kDefaultChannels,
+                                                           engine::SdlSoundEngine::Opening::ON_FIRST_USE);
+    engine::SdlSoundEngine& speaker = *device;
+    auto tap = std::make_unique<numora::SoundTap>(std::move(device));
     numora::SoundTap& sound = *tap;
     engine::SoundEngine::install(std::move(tap));
     if (wantRecorder) {
@@ -358,6 +363,7 @@ int runInWindow(const numora::Options& options, Players players,
             started = true;
             players.afterFrame(0);
         }
+        if (frame >= engine::SdlSoundEngine::kOpenAfterFrames) speaker.openDevice();
         nativeSide.pump();
         if (players.afterFrame(frame)) platform.quit();
         if (recorder && recorder->diverged()) platform.quit();
