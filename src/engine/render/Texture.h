@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/base/Color.h"
@@ -32,6 +33,15 @@ class Texture : public Ref {
     // Autoreleased.
     static Texture* create(Image image, Size originalPixelSize, float pixelsPerPoint,
                            const std::string& path = std::string());
+    // Makes the drawn pixels (again): decodes the file, packs the atlas, fills the gradient, as the
+    // texture was first made. False when it cannot (the file went away).
+    using PixelSource = std::function<bool(Image& image)>;
+    // A texture of `width` x `height` pixels whose pixels `source` makes when something first
+    // reads them (a renderer uploading it): a picture a renderer may never sample costs no memory.
+    // What the pixels would tell is given: whether all are opaque, and the one colour they all
+    // have when `solid`. Autoreleased.
+    static Texture* createDeferred(int width, int height, Size originalPixelSize, float pixelsPerPoint,
+                                   bool opaque, bool solid, Color4B solidColor, PixelSource source);
     // The region (x, y, width, height in the atlas's pixels) of `atlas` that holds a picture of
     // `originalPixelSize` in its file. Autoreleased.
     static Texture* createRegion(Texture* atlas, int x, int y, int width, int height, Size originalPixelSize,
@@ -39,7 +49,16 @@ class Texture : public Ref {
     ~Texture() override;
 
     // The drawn pixels (possibly smaller than the file's picture); empty for an atlas region.
-    const Image& getImage() const { return image_; }
+    // Pixels let go (releasePixels) are made again from the texture's source first.
+    const Image& getImage() const;
+    // Whether the pixels are in memory now.
+    bool hasPixels() const { return !image_.empty(); }
+    // Where the pixels can be made again from; without one they are never let go.
+    void setPixelSource(PixelSource source) { source_ = std::move(source); }
+    // Lets the pixels go once a renderer holds its own copy, when the texture has a source to make
+    // them again from (nothing else reads them: a capture reads the output). What they tell is
+    // kept: opaque, one colour, the opaque rectangle.
+    void releasePixels() const;
     int getPixelsWide() const { return pixelsWide_; }
     int getPixelsHigh() const { return pixelsHigh_; }
     // The picture's size in the file, in pixels.
@@ -81,7 +100,8 @@ class Texture : public Ref {
   private:
     Texture();
 
-    Image image_;
+    mutable Image image_;
+    PixelSource source_;
     int pixelsWide_ = 0;
     int pixelsHigh_ = 0;
     Size originalPixelSize_;

@@ -159,6 +159,14 @@ bool decodeAndShrink(const std::string& path, float factor, Image& image, int& w
     return true;
 }
 
+// Decodes the file again as it was for a texture, when its pixels were let go.
+Texture::PixelSource fileSource(const std::string& path, float factor) {
+    return [path, factor](Image& image) {
+        int width = 0, height = 0;
+        return decodeAndShrink(path, factor, image, width, height);
+    };
+}
+
 }  // namespace
 
 void TextureCache::decodeAll(std::vector<Loaded>& loaded, float factor, bool onWorker) {
@@ -215,7 +223,7 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
         entry.file = file;
         // Already loaded on its own for this output (preloaded, then packed): copied, not decoded.
         const Texture* cached = getTextureForKey(file);
-        if (cached && isCurrent(cached) && !cached->isAtlasRegion()) {
+        if (cached && isCurrent(cached) && !cached->isAtlasRegion() && cached->hasPixels()) {
             entry.path = cached->getPath();
             entry.image = cached->getImage();
             entry.originalWidth = static_cast<int>(cached->getOriginalPixelSize().width);
@@ -332,9 +340,12 @@ void TextureCache::preload(const std::vector<std::string>& files) {
     }
     // An atlas made for another output size is made again, whole.
     for (std::size_t group : staleAtlases) addAtlas(std::vector<std::string>(atlasFiles_[group]));
+    const float factor = pixelsPerPoint_ / contentScale_;
     for (Loaded& l : loadAll(wanted)) {
         if (!l.ok) continue;
-        textures_[l.file] = Texture::create(std::move(l.image), l.original(), pixelsPerPoint_, l.path);
+        Texture* texture = Texture::create(std::move(l.image), l.original(), pixelsPerPoint_, l.path);
+        texture->setPixelSource(fileSource(l.path, factor));
+        textures_[l.file] = texture;
     }
 }
 
@@ -421,9 +432,12 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     }
     for (std::size_t i = placed.size(); i < packed.size(); ++i) alone.push_back(packed[i]);
 
+    const float factor = pixelsPerPoint_ / contentScale_;
     for (std::size_t i : alone) {
         Loaded& e = entries[i];
-        textures_[e.file] = Texture::create(std::move(e.image), e.original(), pixelsPerPoint_, e.path);
+        Texture* texture = Texture::create(std::move(e.image), e.original(), pixelsPerPoint_, e.path);
+        texture->setPixelSource(fileSource(e.path, factor));
+        textures_[e.file] = texture;
         atlasOf_.erase(e.file);
     }
     if (placed.empty()) return nullptr;
@@ -438,7 +452,33 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
         blitWithGutter(e.image, sheet, e.x, e.y, g);
     }
     const Size sheetSize(static_cast<float>(sheet.width), static_cast<float>(sheet.height));
+    // The sheet packed again from its files, each where it was, when its pixels were let go.
+    struct Piece {
+        std::string path;
+        int x, y, width, height;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t i : placed) {
+        const Loaded& e = entries[i];
+        pieces.push_back(Piece{e.path, e.x, e.y, e.image.width, e.image.height});
+    }
+    const int sheetWide = sheet.width, sheetHigh = sheet.height;
     Texture* atlas = Texture::create(std::move(sheet), sheetSize, pixelsPerPoint_);
+    atlas->setPixelSource([pieces = std::move(pieces), factor, sheetWide, sheetHigh, g](Image& again) {
+        again.width = sheetWide;
+        again.height = sheetHigh;
+        again.channels = 4;
+        again.pixels.assign(again.pitch() * static_cast<std::size_t>(sheetHigh), 0);
+        for (const Piece& piece : pieces) {
+            Image image;
+            int width = 0, height = 0;
+            if (!decodeAndShrink(piece.path, factor, image, width, height) || image.width != piece.width ||
+                image.height != piece.height)
+                return false;
+            blitWithGutter(image, again, piece.x, piece.y, g);
+        }
+        return true;
+    });
 
     std::size_t groupIndex = atlasFiles_.size();
     std::vector<std::string> group;
