@@ -159,6 +159,37 @@ bool decodeAndShrink(const std::string& path, float factor, Image& image, int& w
     return true;
 }
 
+// The sizes decodeAndShrink() would give, from the files' headers alone: `pixelWidth` and
+// `pixelHeight` the decoded picture's, `width` and `height` the file's.
+bool plannedSizes(const std::string& path, float factor, int& pixelWidth, int& pixelHeight, int& width,
+                  int& height) {
+    if (!pngSize(path, width, height)) return false;
+    const int w = std::max(1, static_cast<int>(std::lround(width * factor)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * factor)));
+    if (factor < 1.0f) {
+        const std::filesystem::path file(path);
+        for (const DensityCopy& copy : kDensityCopies) {
+            if (copy.zoom < factor * kSmallestAsIs) continue;
+            const std::filesystem::path scaled = file.parent_path() / copy.folder / file.filename();
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(scaled, ec)) continue;
+            int copyWidth = 0, copyHeight = 0;
+            if (!pngSize(scaled.string(), copyWidth, copyHeight)) continue;
+            if (std::abs(copyWidth - width * copy.zoom) > 1.0f ||
+                std::abs(copyHeight - height * copy.zoom) > 1.0f)
+                continue;
+            if (copyWidth < w * kSmallestAsIs - 1.0f || copyHeight < h * kSmallestAsIs - 1.0f) continue;
+            const bool asIs = copyWidth <= w * kLargestAsIs + 1.0f && copyHeight <= h * kLargestAsIs + 1.0f;
+            pixelWidth = asIs ? copyWidth : std::min(w, copyWidth);
+            pixelHeight = asIs ? copyHeight : std::min(h, copyHeight);
+            return true;
+        }
+    }
+    pixelWidth = factor < 1.0f ? w : width;
+    pixelHeight = factor < 1.0f ? h : height;
+    return true;
+}
+
 // Decodes the file again as it was for a texture, when its pixels were let go.
 Texture::PixelSource fileSource(const std::string& path, float factor) {
     return [path, factor](Image& image) {
@@ -341,6 +372,35 @@ void TextureCache::preload(const std::vector<std::string>& files) {
     // An atlas made for another output size is made again, whole.
     for (std::size_t group : staleAtlases) addAtlas(std::vector<std::string>(atlasFiles_[group]));
     const float factor = pixelsPerPoint_ / contentScale_;
+    if (decodesOnFirstUse_) {
+        // Sizes from the headers now, pixels when first wanted; a file without a readable header
+        // is loaded (and reported) as before.
+        std::vector<std::string> now;
+        for (const std::string& file : wanted) {
+            const std::string path =
+                file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
+            int pixelWidth = 0, pixelHeight = 0, width = 0, height = 0;
+            if (path.empty() || !plannedSizes(path, factor, pixelWidth, pixelHeight, width, height)) {
+                now.push_back(file);
+                continue;
+            }
+            auto decode = fileSource(path, factor);
+            textures_[file] = Texture::createOnFirstUse(
+                pixelWidth, pixelHeight, Size(static_cast<float>(width), static_cast<float>(height)),
+                pixelsPerPoint_, path, [this, decode, file, first = true](Image& image) mutable {
+                    // The first decode is the load's; later ones make released pixels again.
+                    const bool load = first;
+                    first = false;
+                    if (!decode(image)) {
+                        if (load) ENGINE_WARN(kTag, "cannot load image \"%s\"", file.c_str());
+                        return false;
+                    }
+                    if (load) ++decodeCount_;
+                    return true;
+                });
+        }
+        wanted.swap(now);
+    }
     for (Loaded& l : loadAll(wanted)) {
         if (!l.ok) continue;
         Texture* texture = Texture::create(std::move(l.image), l.original(), pixelsPerPoint_, l.path);

@@ -67,6 +67,84 @@ TEST_F(TextureCacheTest, ASmallOutputDecodesThePicturesHalfSizeCopy) {
     EXPECT_EQ(large->getImage().pixelAt(7, 5)[1], 0);
 }
 
+// Left to its first use, a picture is the one a load would have decoded (the same copy, the same
+// pixels, what they tell), its sizes known at once from the headers; nothing is decoded until a
+// picture is drawn or asked for its pixels, and then only that one.
+TEST_F(TextureCacheTest, APictureDecodedOnFirstUseIsTheOneALoadDecodesAndOnlyWhenUsed) {
+    std::filesystem::create_directories(dir.path() + "x0.35");
+    std::filesystem::create_directories(dir.path() + "half");
+    auto pattern = [](int shift) {
+        return [shift](int x, int y) {
+            return Color4B(x * 9 + shift, y * 7, 255 - x * 3, 128 + (x + y + shift) % 128);
+        };
+    };
+    writePng("near.png", 40, 30, pattern(0));
+    writePng("x0.35/near.png", 14, 11, pattern(1));  // near enough: taken as it is
+    writePng("halved.png", 40, 30, pattern(2));
+    writePng("half/halved.png", 20, 15, pattern(3));  // larger: shrunk
+    writePng("full.png", 50, 30, pattern(4));         // no copy: the file, shrunk
+    writePng("odd.png", 40, 30, pattern(5));
+    writePng("half/odd.png", 30, 15, pattern(6));  // not half as wide: ignored
+    writeSolidPng("flat.png", 20, 20, Color4B(9, 8, 7, 255));
+    const std::vector<std::string> files = {"near.png", "halved.png", "full.png", "odd.png", "flat.png"};
+
+    TextureCache& cache = TextureCache::shared();
+    struct Loaded {
+        Image image;
+        Size original;
+        bool opaque, solid;
+        Color4B colour;
+    };
+    std::vector<Loaded> eager;
+    cache.preload(files);
+    for (const std::string& file : files) {
+        const Texture* t = cache.getTextureForKey(file);
+        ASSERT_NE(t, nullptr) << file;
+        eager.push_back(
+            {t->getImage(), t->getOriginalPixelSize(), t->isOpaque(), t->isSolid(), t->getSolidColor()});
+    }
+    cache.removeAllTextures();
+    cache.setDecodesOnFirstUse(true);
+    struct Restore {
+        ~Restore() { TextureCache::shared().setDecodesOnFirstUse(false); }
+    } restore;
+
+    const std::size_t before = cache.getDecodeCount();
+    cache.preload(files);
+    cache.preload({"missing.png"});
+    EXPECT_EQ(cache.getTextureForKey("missing.png"), nullptr);
+    EXPECT_EQ(cache.getDecodeCount(), before);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const Texture* t = cache.getTextureForKey(files[i]);
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->hasPixels());
+        EXPECT_EQ(t->getPixelsWide(), eager[i].image.width);
+        EXPECT_EQ(t->getPixelsHigh(), eager[i].image.height);
+        EXPECT_EQ(t->getOriginalPixelSize(), eager[i].original);
+    }
+    EXPECT_EQ(cache.getDecodeCount(), before);
+
+    // Drawn: only the drawn picture is decoded, and the output is the eager load's.
+    scene->addChild(Sprite::create("near.png"));
+    render();
+    EXPECT_EQ(cache.getDecodeCount(), before + 1);
+    EXPECT_FALSE(cache.getTextureForKey("halved.png")->hasPixels());
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const Texture* t = cache.getTextureForKey(files[i]);
+        EXPECT_EQ(t->isOpaque(), eager[i].opaque);
+        EXPECT_EQ(t->isSolid(), eager[i].solid);
+        if (eager[i].solid) EXPECT_EQ(t->getSolidColor(), eager[i].colour);
+        const Image& image = t->getImage();
+        EXPECT_EQ(image.width, eager[i].image.width);
+        EXPECT_EQ(image.height, eager[i].image.height);
+        EXPECT_TRUE(image.pixels == eager[i].image.pixels);
+    }
+    EXPECT_EQ(cache.getDecodeCount(), before + files.size());
+}
+
 TEST_F(TextureCacheTest, EachOutputDecodesTheNearestDensityCopyAsItIs) {
     // A 400 x 300 picture (80 x 60 points) and its copies, each its own colour.
     struct Copy {
