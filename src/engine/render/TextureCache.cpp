@@ -442,8 +442,8 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     std::vector<Loaded> entries = loadAll(files);
     std::erase_if(entries, [](const Loaded& l) { return !l.ok; });
 
-    // Shelf packing, tallest first, into the narrowest power-of-two square-ish sheet that holds
-    // them. Powers of two keep region edges exact in texture coordinates.
+    // Shelf packing, tallest first, into the power-of-two sheet of fewest pixels that holds them.
+    // Powers of two keep region edges exact in texture coordinates.
     const int g = kAtlasGutter;
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
@@ -452,7 +452,6 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     });
     std::vector<std::size_t> packed;
     std::vector<std::size_t> alone;
-    long long area = 0;
     int widest = 0;
     for (std::size_t i : order) {
         const Image& image = entries[i].image;
@@ -460,15 +459,12 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
             alone.push_back(i);
             continue;
         }
-        area += static_cast<long long>(image.width + 2 * g) * (image.height + 2 * g);
         widest = std::max(widest, image.width + 2 * g);
         packed.push_back(i);
     }
-    int sheetWidth =
-        nextPowerOfTwo(std::max(widest, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area))))));
-    int sheetHeight = 0;
+    // Shelves of `sheetWidth`: each picture's place, and the height used.
     std::vector<std::size_t> placed;
-    for (;;) {
+    auto packInto = [&](int sheetWidth) {
         int x = 0, y = 0, shelf = 0;
         placed.clear();
         for (std::size_t i : packed) {
@@ -486,10 +482,22 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
             shelf = std::max(shelf, h);
             placed.push_back(i);
         }
-        sheetHeight = y + shelf;
-        if (placed.size() == packed.size() || sheetWidth >= kMaxAtlasSide) break;
-        sheetWidth *= 2;
+        return y + shelf;
+    };
+    // The width whose sheet (its height a power of two too) holds every picture in the fewest
+    // pixels; the widest when none holds them all.
+    int sheetWidth = kMaxAtlasSide;
+    long long fewest = -1;
+    for (int width = nextPowerOfTwo(std::max(widest, 1)); width <= kMaxAtlasSide; width *= 2) {
+        const int height = packInto(width);
+        if (placed.size() != packed.size()) continue;
+        const long long pixels = static_cast<long long>(width) * nextPowerOfTwo(height);
+        if (fewest < 0 || pixels < fewest) {
+            fewest = pixels;
+            sheetWidth = width;
+        }
     }
+    const int sheetHeight = packInto(sheetWidth);
     for (std::size_t i = placed.size(); i < packed.size(); ++i) alone.push_back(packed[i]);
 
     const float factor = pixelsPerPoint_ / contentScale_;

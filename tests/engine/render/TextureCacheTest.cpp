@@ -307,6 +307,42 @@ TEST_F(TextureCacheTest, AnAtlasHoldsEachPictureAsItWouldBeAloneWithItsEdgesArou
     EXPECT_EQ(cache.addImage("c.png")->getDrawnTexture(), packed);
 }
 
+// A tall picture and two small ones: packed beside it they would leave most of a wide sheet
+// empty; below it, in a narrow one, the sheet has half the pixels. Each picture is still whole.
+TEST_F(TextureCacheTest, AnAtlasSheetIsThePowerOfTwoOfFewestPixelsThatHoldsItsPictures) {
+    writePng("tall.png", 150, 1500, [](int x, int y) { return Color4B(x, y % 256, 7, 255); });
+    writePng("square.png", 150, 150, [](int x, int y) { return Color4B(9, x, y, 255); });
+    writePng("small.png", 120, 120, [](int x, int y) { return Color4B(y, 3, x, 200); });
+    TextureCache& cache = TextureCache::shared();
+    Texture* atlas = cache.addAtlas({"tall.png", "square.png", "small.png"});
+    ASSERT_NE(atlas, nullptr);
+    // At 0.3375 of their size and 2 pixels around each: 55 x 510, 55 x 55 and 45 x 45. Side by
+    // side they take 256 x 512; one under another 64 x 1024.
+    EXPECT_EQ(atlas->getPixelsWide(), 64);
+    EXPECT_EQ(atlas->getPixelsHigh(), 1024);
+    const Image& sheet = atlas->getImage();
+    for (const char* file : {"tall.png", "square.png", "small.png"}) {
+        SCOPED_TRACE(file);
+        Image decoded;
+        ASSERT_TRUE(ImageCodec::shared().decode(dir.path() + file, decoded));
+        const Image alone =
+            ImageResampler::resizeArea(decoded, static_cast<int>(std::lround(decoded.width * 0.3375f)),
+                                       static_cast<int>(std::lround(decoded.height * 0.3375f)));
+        const Texture* region = cache.addImage(file);
+        ASSERT_NE(region, nullptr);
+        ASSERT_EQ(region->getAtlas(), atlas);
+        const Vec2 topLeft = region->atlasUv(0, 0);
+        const int x0 = static_cast<int>(std::lround(topLeft.x * sheet.width));
+        const int y0 = static_cast<int>(std::lround(topLeft.y * sheet.height));
+        ASSERT_LE(x0 + alone.width, sheet.width);
+        ASSERT_LE(y0 + alone.height, sheet.height);
+        int wrong = 0;
+        for (int y = 0; y < alone.height; ++y)
+            if (std::memcmp(alone.pixelAt(0, y), sheet.pixelAt(x0, y0 + y), alone.pitch()) != 0) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The streaming resampler against the plain formula: every target pixel the alpha-weighted mean
 // of the source area it covers, for shrinking, enlarging and odd ratios in each direction.
 TEST(ImageResamplerTest, MatchesTheAreaMeanForAnyRatio) {
