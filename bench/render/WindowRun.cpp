@@ -1,6 +1,6 @@
 // A measured run in a real window: the game (its application object, as the program runs it)
 // or, with --plain, a plain SDL program that loads the same image files with SDL2_image and draws
-// a board of the same pictures each frame. Prints the time from main() to the first presented
+// a gradient and a board of the same pictures each frame. Prints the time from main() to the first presented
 // frame, the frame intervals over the run (median and worst, paced at 60 a second) and the peak
 // resident memory, and the process's CPU once the first screen has settled (from frame --settle
 // on: a still menu costs what a still screen costs, the target being a few percent of one core).
@@ -141,8 +141,8 @@ int runGame(long frames) {
     return result;
 }
 
-// The plain program: the same files, loaded whole, drawn as textures scaled by the GPU (or SDL's
-// software renderer), paced the same way.
+// The plain program: a gradient, then the same pictures, loaded whole, drawn as textures scaled
+// by the GPU (or SDL's software renderer), paced the same way.
 int runPlain(long frames) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
@@ -157,8 +157,12 @@ int runPlain(long frames) {
         window ? SDL_CreateRenderer(window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED)
                : nullptr;
     if (!renderer) return 1;
+    // The copies the build makes for a window of this size (half the full pictures), as the game
+    // loads them; the full ones where there are none.
     auto load = [&](const char* file) {
-        SDL_Texture* t = IMG_LoadTexture(renderer, (std::string(NUMORA_BENCH_ASSETS_DIR) + file).c_str());
+        std::string path = std::string(NUMORA_BENCH_ASSETS_DIR) + "half/" + file;
+        if (!std::filesystem::exists(path)) path = std::string(NUMORA_BENCH_ASSETS_DIR) + file;
+        SDL_Texture* t = IMG_LoadTexture(renderer, path.c_str());
         if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         return t;
     };
@@ -174,13 +178,21 @@ int runPlain(long frames) {
         }
         SDL_SetRenderDrawColor(renderer, 230, 230, 230, 255);
         SDL_RenderClear(renderer);
+        // The background: a gradient over the whole window, light at the top, as the game's.
+        const SDL_Color top{247, 247, 247, 255}, bottom{215, 215, 215, 255};
+        const SDL_Vertex background[4] = {{{0, 0}, top, {0, 0}},
+                                          {{540, 0}, top, {0, 0}},
+                                          {{540, 960}, bottom, {0, 0}},
+                                          {{0, 960}, bottom, {0, 0}}};
+        const int corners[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer, nullptr, background, 4, corners, 6);
         SDL_Rect titleRect{185, 40, 169, 81};
         SDL_RenderCopy(renderer, title, nullptr, &titleRect);
         for (int i = 0; i < 25; ++i) {
             SDL_Rect r{45 + (i % 5) * 92, 235 + (i / 5) * 92, 84, 84};
             SDL_SetTextureColorMod(tile, static_cast<Uint8>(150 + i * 4), 220, 200);
             SDL_RenderCopy(renderer, tile, nullptr, &r);
-            SDL_Rect glyph{200 + (i % 10) * 40, 0, 40, 60};
+            SDL_Rect glyph{100 + (i % 10) * 20, 0, 20, 30};
             SDL_Rect at{r.x + 30, r.y + 22, 24, 36};
             SDL_RenderCopy(renderer, font, &glyph, &at);
         }

@@ -51,6 +51,20 @@ class RankedDriver : public FrameDriver {
     RunRecorder& recorder_;
 };
 
+// The window's audio device opens once the first screen has been up a moment (or at the first
+// sound): a sound server may take a tenth of a second to answer, and the first picture need not
+// wait for it.
+class SoundDeviceOpener : public FrameDriver {
+  public:
+    explicit SoundDeviceOpener(engine::SdlSoundEngine& speaker) : speaker_(speaker) {}
+    void afterFrame(uint64_t frame) override {
+        if (frame >= static_cast<uint64_t>(engine::SdlSoundEngine::kOpenAfterFrames)) speaker_.openDevice();
+    }
+
+  private:
+    engine::SdlSoundEngine& speaker_;
+};
+
 // The leaderboard overlay shows the world board when a scores server is configured, this
 // computer's board (with a note) when it does not answer.
 std::unique_ptr<scores::WorldLeaderboard> worldBoardFor(const std::string& url, bool headless,
@@ -224,7 +238,14 @@ int ProgramRun::play() {
         platform = std::move(sdl);
     }
     // The sound goes through a tap, so a recording in the window hears what a replay hears.
-    GameSession session(std::move(platform), headless ? nullptr : std::make_unique<engine::SdlSoundEngine>());
+    std::unique_ptr<engine::SdlSoundEngine> device;
+    std::unique_ptr<SoundDeviceOpener> deviceOpener;
+    if (!headless) {
+        device = std::make_unique<engine::SdlSoundEngine>(engine::SdlSoundEngine::kDefaultChannels,
+                                                          engine::SdlSoundEngine::Opening::ON_FIRST_USE);
+        deviceOpener = std::make_unique<SoundDeviceOpener>(*device);
+    }
+    GameSession session(std::move(platform), std::move(device));
     DesktopNativeSide& side = session.nativeSide();
     if (!options_.bridgeLog.empty() && !side.openLog(options_.bridgeLog)) {
         std::fprintf(stderr, "numora: cannot open the bridge log %s\n", options_.bridgeLog.c_str());
@@ -247,6 +268,7 @@ int ProgramRun::play() {
     // What plays the game besides a person, and the recorder that watches it, in this order.
     engine::Platform& screen = session.basePlatform();
     FrameLoop loop(screen, [&side] { side.pump(); });
+    if (deviceOpener) loop.add(*deviceOpener);
     if (replay_) loop.add(replayFeed_);
     if (bot_) loop.add(*bot_);
     std::unique_ptr<RankedDriver> rankedDriver;

@@ -93,6 +93,57 @@ Texture* Texture::create(Image image, Size originalPixelSize, float pixelsPerPoi
     return texture;
 }
 
+Texture* Texture::createDeferred(int width, int height, Size originalPixelSize, float pixelsPerPoint,
+                                 bool opaque, bool solid, Color4B solidColor, PixelSource source) {
+    if (width <= 0 || height <= 0 || !source) return nullptr;
+    auto* texture = engine::autorelease(Factory::construct<Texture>());
+    texture->pixelsWide_ = width;
+    texture->pixelsHigh_ = height;
+    texture->originalPixelSize_ = originalPixelSize;
+    texture->pixelsPerPoint_ = pixelsPerPoint;
+    texture->contentScale_ = TextureCache::shared().getContentScale();
+    texture->opaque_ = opaque;
+    texture->solid_ = solid;
+    texture->solidColor_ = solidColor;
+    texture->source_ = std::move(source);
+    return texture;
+}
+
+Texture* Texture::createOnFirstUse(int width, int height, Size originalPixelSize, float pixelsPerPoint,
+                                   const std::string& path, PixelSource source) {
+    Texture* texture = createDeferred(width, height, originalPixelSize, pixelsPerPoint, false, false,
+                                      Color4B(), std::move(source));
+    if (!texture) return nullptr;
+    texture->path_ = path;
+    texture->flagsKnown_ = false;
+    return texture;
+}
+
+void Texture::learnNow() const {
+    flagsKnown_ = true;
+    const Image& image = getImage();
+    opaque_ = allOpaque(image);
+    solid_ = oneColour(image, 0, 0, image.width, image.height, solidColor_);
+}
+
+const Image& Texture::getImage() const {
+    if (image_.empty() && source_ && !atlas_ && !sourceFailed_) {
+        Image made;
+        if (source_(made) && made.width == pixelsWide_ && made.height == pixelsHigh_ && !made.empty())
+            image_ = std::move(made);
+        else
+            sourceFailed_ = true;
+    }
+    return image_;
+}
+
+void Texture::releasePixels() const {
+    if (!source_ || image_.empty()) return;
+    learnFromPixels();
+    getOpaqueTexelRect();  // read from the pixels, so found before they go
+    image_.pixels = std::vector<uint8_t>();
+}
+
 Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int height, Size originalPixelSize,
                                const std::string& path) {
     if (!atlas || atlas->isAtlasRegion() || atlas->getPixelsWide() <= 0 || atlas->getPixelsHigh() <= 0)
@@ -123,10 +174,10 @@ Rect Texture::getOpaqueTexelRect() const {
         opaqueRectFound_ = true;
         if (atlas_) {
             opaqueRect_ = Rect();
-        } else if (opaque_) {
+        } else if (isOpaque()) {
             opaqueRect_ = Rect(0, 0, static_cast<float>(pixelsWide_), static_cast<float>(pixelsHigh_));
         } else {
-            opaqueRect_ = findOpaqueRect(image_);
+            opaqueRect_ = findOpaqueRect(getImage());
         }
     }
     return opaqueRect_;

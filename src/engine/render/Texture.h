@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/base/Color.h"
@@ -32,6 +33,19 @@ class Texture : public Ref {
     // Autoreleased.
     static Texture* create(Image image, Size originalPixelSize, float pixelsPerPoint,
                            const std::string& path = std::string());
+    // Makes the drawn pixels (again): decodes the file, packs the atlas, fills the gradient, as the
+    // texture was first made. False when it cannot (the file went away).
+    using PixelSource = std::function<bool(Image& image)>;
+    // A texture of `width` x `height` pixels whose pixels `source` makes when something first
+    // reads them (a renderer uploading it): a picture a renderer may never sample costs no memory.
+    // What the pixels would tell is given: whether all are opaque, and the one colour they all
+    // have when `solid`. Autoreleased.
+    static Texture* createDeferred(int width, int height, Size originalPixelSize, float pixelsPerPoint,
+                                   bool opaque, bool solid, Color4B solidColor, PixelSource source);
+    // A picture decoded when it is first wanted (its pixels, or what they tell: opaque, one
+    // colour), from `source`; its sizes are known ahead (the file's header). Autoreleased.
+    static Texture* createOnFirstUse(int width, int height, Size originalPixelSize, float pixelsPerPoint,
+                                     const std::string& path, PixelSource source);
     // The region (x, y, width, height in the atlas's pixels) of `atlas` that holds a picture of
     // `originalPixelSize` in its file. Autoreleased.
     static Texture* createRegion(Texture* atlas, int x, int y, int width, int height, Size originalPixelSize,
@@ -39,7 +53,16 @@ class Texture : public Ref {
     ~Texture() override;
 
     // The drawn pixels (possibly smaller than the file's picture); empty for an atlas region.
-    const Image& getImage() const { return image_; }
+    // Pixels let go (releasePixels) are made again from the texture's source first.
+    const Image& getImage() const;
+    // Whether the pixels are in memory now.
+    bool hasPixels() const { return !image_.empty(); }
+    // Where the pixels can be made again from; without one they are never let go.
+    void setPixelSource(PixelSource source) { source_ = std::move(source); }
+    // Lets the pixels go once a renderer holds its own copy, when the texture has a source to make
+    // them again from (nothing else reads them: a capture reads the output). What they tell is
+    // kept: opaque, one colour, the opaque rectangle.
+    void releasePixels() const;
     int getPixelsWide() const { return pixelsWide_; }
     int getPixelsHigh() const { return pixelsHigh_; }
     // The picture's size in the file, in pixels.
@@ -53,14 +76,23 @@ class Texture : public Ref {
     // The resolved file path, empty for textures made in code.
     const std::string& getPath() const { return path_; }
     // True when every pixel is opaque: the renderer may then skip blending.
-    bool isOpaque() const { return opaque_; }
+    bool isOpaque() const {
+        learnFromPixels();
+        return opaque_;
+    }
     // True when every pixel has one colour, `getSolidColor()`.
-    bool isSolid() const { return solid_; }
+    bool isSolid() const {
+        learnFromPixels();
+        return solid_;
+    }
     // A rectangle of the drawn pixels (x, y from the top-left, in pixels) in which every pixel is
     // opaque: the whole picture when it is opaque, a large one inside rounded corners and shadows,
     // empty when there is none or for an atlas region. Found on first use.
     Rect getOpaqueTexelRect() const;
-    Color4B getSolidColor() const { return solidColor_; }
+    Color4B getSolidColor() const {
+        learnFromPixels();
+        return solidColor_;
+    }
 
     // What the renderer draws: the atlas for a region, else the texture itself.
     const Texture* getDrawnTexture() const { return atlas_ ? atlas_.get() : this; }
@@ -80,17 +112,25 @@ class Texture : public Ref {
 
   private:
     Texture();
+    // A texture decoded on first use learns here, once, what its pixels tell.
+    void learnFromPixels() const {
+        if (!flagsKnown_) learnNow();
+    }
+    void learnNow() const;
 
-    Image image_;
+    mutable Image image_;
+    PixelSource source_;
+    mutable bool sourceFailed_ = false;  // tried once and gave nothing: not tried every frame
     int pixelsWide_ = 0;
     int pixelsHigh_ = 0;
     Size originalPixelSize_;
     float pixelsPerPoint_ = 1.0f;
     float contentScale_ = 1.0f;
     std::string path_;
-    bool opaque_ = false;
-    bool solid_ = false;
-    Color4B solidColor_;
+    mutable bool flagsKnown_ = true;
+    mutable bool opaque_ = false;
+    mutable bool solid_ = false;
+    mutable Color4B solidColor_;
     RefPtr<Texture> atlas_;
     float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
     std::uint64_t serial_ = 0;

@@ -159,6 +159,45 @@ bool decodeAndShrink(const std::string& path, float factor, Image& image, int& w
     return true;
 }
 
+// The sizes decodeAndShrink() would give, from the files' headers alone: `pixelWidth` and
+// `pixelHeight` the decoded picture's, `width` and `height` the file's.
+bool plannedSizes(const std::string& path, float factor, int& pixelWidth, int& pixelHeight, int& width,
+                  int& height) {
+    if (!pngSize(path, width, height)) return false;
+    const int w = std::max(1, static_cast<int>(std::lround(width * factor)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * factor)));
+    if (factor < 1.0f) {
+        const std::filesystem::path file(path);
+        for (const DensityCopy& copy : kDensityCopies) {
+            if (copy.zoom < factor * kSmallestAsIs) continue;
+            const std::filesystem::path scaled = file.parent_path() / copy.folder / file.filename();
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(scaled, ec)) continue;
+            int copyWidth = 0, copyHeight = 0;
+            if (!pngSize(scaled.string(), copyWidth, copyHeight)) continue;
+            if (std::abs(copyWidth - width * copy.zoom) > 1.0f ||
+                std::abs(copyHeight - height * copy.zoom) > 1.0f)
+                continue;
+            if (copyWidth < w * kSmallestAsIs - 1.0f || copyHeight < h * kSmallestAsIs - 1.0f) continue;
+            const bool asIs = copyWidth <= w * kLargestAsIs + 1.0f && copyHeight <= h * kLargestAsIs + 1.0f;
+            pixelWidth = asIs ? copyWidth : std::min(w, copyWidth);
+            pixelHeight = asIs ? copyHeight : std::min(h, copyHeight);
+            return true;
+        }
+    }
+    pixelWidth = factor < 1.0f ? w : width;
+    pixelHeight = factor < 1.0f ? h : height;
+    return true;
+}
+
+// Decodes the file again as it was for a texture, when its pixels were let go.
+Texture::PixelSource fileSource(const std::string& path, float factor) {
+    return [path, factor](Image& image) {
+        int width = 0, height = 0;
+        return decodeAndShrink(path, factor, image, width, height);
+    };
+}
+
 }  // namespace
 
 void TextureCache::decodeAll(std::vector<Loaded>& loaded, float factor, bool onWorker) {
@@ -215,7 +254,7 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
         entry.file = file;
         // Already loaded on its own for this output (preloaded, then packed): copied, not decoded.
         const Texture* cached = getTextureForKey(file);
-        if (cached && isCurrent(cached) && !cached->isAtlasRegion()) {
+        if (cached && isCurrent(cached) && !cached->isAtlasRegion() && cached->hasPixels()) {
             entry.path = cached->getPath();
             entry.image = cached->getImage();
             entry.originalWidth = static_cast<int>(cached->getOriginalPixelSize().width);
@@ -332,9 +371,41 @@ void TextureCache::preload(const std::vector<std::string>& files) {
     }
     // An atlas made for another output size is made again, whole.
     for (std::size_t group : staleAtlases) addAtlas(std::vector<std::string>(atlasFiles_[group]));
+    const float factor = pixelsPerPoint_ / contentScale_;
+    if (decodesOnFirstUse_) {
+        // Sizes from the headers now, pixels when first wanted; a file without a readable header
+        // is loaded (and reported) as before.
+        std::vector<std::string> now;
+        for (const std::string& file : wanted) {
+            const std::string path =
+                file.empty() ? std::string() : FileUtils::shared().fullPathForFilename(file);
+            int pixelWidth = 0, pixelHeight = 0, width = 0, height = 0;
+            if (path.empty() || !plannedSizes(path, factor, pixelWidth, pixelHeight, width, height)) {
+                now.push_back(file);
+                continue;
+            }
+            auto decode = fileSource(path, factor);
+            textures_[file] = Texture::createOnFirstUse(
+                pixelWidth, pixelHeight, Size(static_cast<float>(width), static_cast<float>(height)),
+                pixelsPerPoint_, path, [this, decode, file, first = true](Image& image) mutable {
+                    // The first decode is the load's; later ones make released pixels again.
+                    const bool load = first;
+                    first = false;
+                    if (!decode(image)) {
+                        if (load) ENGINE_WARN(kTag, "cannot load image \"%s\"", file.c_str());
+                        return false;
+                    }
+                    if (load) ++decodeCount_;
+                    return true;
+                });
+        }
+        wanted.swap(now);
+    }
     for (Loaded& l : loadAll(wanted)) {
         if (!l.ok) continue;
-        textures_[l.file] = Texture::create(std::move(l.image), l.original(), pixelsPerPoint_, l.path);
+        Texture* texture = Texture::create(std::move(l.image), l.original(), pixelsPerPoint_, l.path);
+        texture->setPixelSource(fileSource(l.path, factor));
+        textures_[l.file] = texture;
     }
 }
 
@@ -371,8 +442,8 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     std::vector<Loaded> entries = loadAll(files);
     std::erase_if(entries, [](const Loaded& l) { return !l.ok; });
 
-    // Shelf packing, tallest first, into the narrowest power-of-two square-ish sheet that holds
-    // them. Powers of two keep region edges exact in texture coordinates.
+    // Shelf packing, tallest first, into the power-of-two sheet of fewest pixels that holds them.
+    // Powers of two keep region edges exact in texture coordinates.
     const int g = kAtlasGutter;
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
@@ -381,7 +452,6 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
     });
     std::vector<std::size_t> packed;
     std::vector<std::size_t> alone;
-    long long area = 0;
     int widest = 0;
     for (std::size_t i : order) {
         const Image& image = entries[i].image;
@@ -389,15 +459,12 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
             alone.push_back(i);
             continue;
         }
-        area += static_cast<long long>(image.width + 2 * g) * (image.height + 2 * g);
         widest = std::max(widest, image.width + 2 * g);
         packed.push_back(i);
     }
-    int sheetWidth =
-        nextPowerOfTwo(std::max(widest, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area))))));
-    int sheetHeight = 0;
+    // Shelves of `sheetWidth`: each picture's place, and the height used.
     std::vector<std::size_t> placed;
-    for (;;) {
+    auto packInto = [&](int sheetWidth) {
         int x = 0, y = 0, shelf = 0;
         placed.clear();
         for (std::size_t i : packed) {
@@ -415,15 +482,30 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
             shelf = std::max(shelf, h);
             placed.push_back(i);
         }
-        sheetHeight = y + shelf;
-        if (placed.size() == packed.size() || sheetWidth >= kMaxAtlasSide) break;
-        sheetWidth *= 2;
+        return y + shelf;
+    };
+    // The width whose sheet (its height a power of two too) holds every picture in the fewest
+    // pixels; the widest when none holds them all.
+    int sheetWidth = kMaxAtlasSide;
+    long long fewest = -1;
+    for (int width = nextPowerOfTwo(std::max(widest, 1)); width <= kMaxAtlasSide; width *= 2) {
+        const int height = packInto(width);
+        if (placed.size() != packed.size()) continue;
+        const long long pixels = static_cast<long long>(width) * nextPowerOfTwo(height);
+        if (fewest < 0 || pixels < fewest) {
+            fewest = pixels;
+            sheetWidth = width;
+        }
     }
+    const int sheetHeight = packInto(sheetWidth);
     for (std::size_t i = placed.size(); i < packed.size(); ++i) alone.push_back(packed[i]);
 
+    const float factor = pixelsPerPoint_ / contentScale_;
     for (std::size_t i : alone) {
         Loaded& e = entries[i];
-        textures_[e.file] = Texture::create(std::move(e.image), e.original(), pixelsPerPoint_, e.path);
+        Texture* texture = Texture::create(std::move(e.image), e.original(), pixelsPerPoint_, e.path);
+        texture->setPixelSource(fileSource(e.path, factor));
+        textures_[e.file] = texture;
         atlasOf_.erase(e.file);
     }
     if (placed.empty()) return nullptr;
@@ -438,7 +520,33 @@ Texture* TextureCache::addAtlas(const std::vector<std::string>& files) {
         blitWithGutter(e.image, sheet, e.x, e.y, g);
     }
     const Size sheetSize(static_cast<float>(sheet.width), static_cast<float>(sheet.height));
+    // The sheet packed again from its files, each where it was, when its pixels were let go.
+    struct Piece {
+        std::string path;
+        int x, y, width, height;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t i : placed) {
+        const Loaded& e = entries[i];
+        pieces.push_back(Piece{e.path, e.x, e.y, e.image.width, e.image.height});
+    }
+    const int sheetWide = sheet.width, sheetHigh = sheet.height;
     Texture* atlas = Texture::create(std::move(sheet), sheetSize, pixelsPerPoint_);
+    atlas->setPixelSource([pieces = std::move(pieces), factor, sheetWide, sheetHigh, g](Image& again) {
+        again.width = sheetWide;
+        again.height = sheetHigh;
+        again.channels = 4;
+        again.pixels.assign(again.pitch() * static_cast<std::size_t>(sheetHigh), 0);
+        for (const Piece& piece : pieces) {
+            Image image;
+            int width = 0, height = 0;
+            if (!decodeAndShrink(piece.path, factor, image, width, height) || image.width != piece.width ||
+                image.height != piece.height)
+                return false;
+            blitWithGutter(image, again, piece.x, piece.y, g);
+        }
+        return true;
+    });
 
     std::size_t groupIndex = atlasFiles_.size();
     std::vector<std::string> group;

@@ -47,6 +47,13 @@ class TextureCache {
     // Files decoded so far (tests check that nothing is decoded twice).
     std::size_t getDecodeCount() const { return decodeCount_; }
 
+    // Whether preload() and addImage() leave a picture's decoding to its first use (drawn, or
+    // asked what its pixels tell), its size read from the file's header: a start then decodes
+    // only what its first screen draws. Where there are no threads to decode on while the output
+    // is made (the page), the default; else pictures are decoded as they are loaded.
+    void setDecodesOnFirstUse(bool on) { decodesOnFirstUse_ = on; }
+    bool decodesOnFirstUse() const { return decodesOnFirstUse_; }
+
     // Set by the director. Textures loaded under other values are made again on next use.
     void setOutputScale(float contentScale, float pixelsPerPoint);
     float getContentScale() const { return contentScale_; }
@@ -94,6 +101,11 @@ class TextureCache {
     std::vector<std::vector<std::string>> atlasFiles_;
     std::set<std::string> reportedMissing_;
     std::size_t decodeCount_ = 0;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    bool decodesOnFirstUse_ = true;
+#else
+    bool decodesOnFirstUse_ = false;
+#endif
     std::unique_ptr<Prefetch> prefetch_;
     float contentScale_ = 1.0f;
     float pixelsPerPoint_ = 1.0f;

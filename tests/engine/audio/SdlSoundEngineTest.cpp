@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -194,6 +195,59 @@ TEST_F(SdlSoundEngineTest, NoAudioDeviceMeansSilenceAndEveryCallStaysSafe) {
     EXPECT_FLOAT_EQ(sound.getEffectsVolume(), 0.0f);
     EXPECT_EQ(sound.decodedCount(), 0u);
     EXPECT_EQ(log_.size(), 1u);
+}
+
+// Opened on first use: nothing touches the device until a sound is to be heard, then it behaves
+// as one opened at once; a missing device is still one log line, at that moment. What was
+// preloaded before (a preload, a silent play) is decoded once the device opens.
+TEST_F(SdlSoundEngineTest, OpenedOnFirstUseOpensForTheFirstSoundHeard) {
+    struct Case {
+        const char* driver;
+        bool opens;
+    };
+    for (const Case c : {Case{"dummy", true}, Case{"no-such-audio-driver", false}}) {
+        SCOPED_TRACE(c.driver);
+        auto noDevice = [this] {
+            return std::count_if(log_.begin(), log_.end(), [](const std::string& line) {
+                return line.find("no sound device") != std::string::npos;
+            });
+        };
+        log_.clear();
+        useDriver(c.driver);
+        SdlSoundEngine sound(SdlSoundEngine::kDefaultChannels, SdlSoundEngine::Opening::ON_FIRST_USE);
+        sound.setEffectsVolume(0.5f);
+        sound.stopAllEffects();
+        sound.preloadEffect("other.wav");
+        EXPECT_EQ(sound.playEffect("tone.wav", false, 1.0f, 0.0f, 0.0f), 0u);  // silent: a preload
+        EXPECT_FALSE(sound.isOpen());
+        EXPECT_EQ(sound.decodedCount(), 0u);
+        EXPECT_EQ(noDevice(), 0);
+
+        const unsigned id = sound.playEffect("tone.wav", false, 1.0f, 0.0f, 1.0f);
+        EXPECT_EQ(sound.isOpen(), c.opens);
+        EXPECT_EQ(noDevice(), c.opens ? 0 : 1);
+        EXPECT_EQ(sound.decodedCount(), c.opens ? 2u : 0u);
+        // The volume set before the device was there applies to it.
+        if (c.opens) EXPECT_EQ(sound.effectMixerVolume(id), 64);
+        // Tried once: later calls neither open again nor log again.
+        sound.openDevice();
+        sound.playEffect("tone.wav", false, 1.0f, 0.0f, 1.0f);
+        EXPECT_EQ(noDevice(), c.opens ? 0 : 1);
+    }
+}
+
+// A window opens it itself once the first screen is up, sound or no sound.
+TEST_F(SdlSoundEngineTest, OpenDeviceOpensWhatWaitedAndDecodesItsPreloads) {
+    SdlSoundEngine sound(SdlSoundEngine::kDefaultChannels, SdlSoundEngine::Opening::ON_FIRST_USE);
+    sound.preloadEffect("tone.wav");
+    sound.preloadEffect("tone.wav");
+    EXPECT_FALSE(sound.isOpen());
+    sound.openDevice();
+    EXPECT_TRUE(sound.isOpen());
+    EXPECT_EQ(sound.decodedCount(), 1u);
+    const unsigned silent = sound.playEffect("tone.wav", false, 1.0f, 0.0f, 0.0f);
+    EXPECT_NE(silent, 0u);  // open now: silent plays play, as before
+    EXPECT_EQ(sound.effectMixerVolume(silent), 0);
 }
 
 }  // namespace

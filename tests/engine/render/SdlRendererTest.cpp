@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "engine/platform/sdl/SdlRenderTarget.h"
 #include "engine/render/RenderFixture.h"
+#include "engine/scene/LayerGradient.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -69,6 +73,113 @@ TEST_F(SdlRendererTest, TexturesUploadOncePerRenderer) {
     }
     render();
     EXPECT_EQ(stats().uploads, 0u);
+}
+
+// Once a renderer holds its copy, the decoded pixels go (a file's picture, an atlas, a gradient
+// alike); another renderer later draws the very same picture from pixels made again, and a
+// picture made in code, with nothing to make it again from, keeps its pixels.
+TEST_F(SdlRendererTest, DecodedPixelsGoOnceUploadedAndComeBackAlikeForAnotherRenderer) {
+    writePng("pattern.png", 60, 40, [](int x, int y) { return Color4B(x * 4, y * 6, 90, 200 + x % 50); });
+    writePng("second.png", 30, 30, [](int x, int y) { return Color4B(250 - x * 8, 40, y * 8, 255); });
+    struct Case {
+        const char* what;
+        std::function<const Texture*()> make;  // adds its sprite or layer to the scene
+        bool released;
+    };
+    const Case cases[] = {
+        {"a picture of its own",
+         [&] {
+             Sprite* s = Sprite::create("pattern.png");
+             scene->addChild(s);
+             return s->getTexture()->getDrawnTexture();
+         },
+         true},
+        {"an atlas",
+         [&] {
+             TextureCache::shared().addAtlas({"second.png", "pattern.png"});
+             Sprite* s = Sprite::create("second.png");
+             scene->addChild(s);
+             return s->getTexture()->getDrawnTexture();
+         },
+         true},
+        {"a gradient",
+         [&] {
+             auto* layer = LayerGradient::create(Color4B(10, 200, 30, 255), Color4B(240, 20, 120, 255));
+             scene->addChild(layer);
+             render();  // made as it is first drawn
+             return layer->getGradientTexture();
+         },
+         true},
+        {"a picture made in code",
+         [&] {
+             Image image;
+             image.width = image.height = 8;
+             image.pixels.assign(8 * 8 * 4, 0);
+             for (std::size_t i = 0; i < image.pixels.size(); ++i)
+                 image.pixels[i] = static_cast<uint8_t>(i * 7);
+             Texture* texture = Texture::create(std::move(image), Size(8, 8), 1.0f);
+             scene->addChild(Sprite::createWithTexture(texture));
+             return texture;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->removeAllChildren();
+        TextureCache::shared().removeAllTextures();
+        RefPtr<Texture> texture(const_cast<Texture*>(c.make()));
+        ASSERT_NE(texture.get(), nullptr);
+        const Image before = texture->getImage();
+        ASSERT_FALSE(before.empty());
+        render();
+        Image first;
+        ASSERT_TRUE(offscreen->target()->renderer().readPixels(first));
+        // (The gradient was uploaded as it was made, and read back above.)
+        if (stats().uploads > 0) EXPECT_EQ(texture->hasPixels(), !c.released);
+
+        // Another renderer: the same pixels made again, uploaded, let go again; the same picture.
+        {
+            OffscreenPlatform other(540, 960);
+            other.renderNow();
+            EXPECT_EQ(other.target()->renderer().lastFrameStats().uploads, 1u);
+            Image second;
+            ASSERT_TRUE(other.target()->renderer().readPixels(second));
+            EXPECT_TRUE(second.pixels == first.pixels);
+            EXPECT_EQ(texture->hasPixels(), !c.released);
+            Director::shared().setRenderTarget(offscreen->target());
+        }
+        // Read again, they are what they were.
+        const Image& again = texture->getImage();
+        EXPECT_EQ(again.width, before.width);
+        EXPECT_EQ(again.height, before.height);
+        EXPECT_TRUE(again.pixels == before.pixels);
+    }
+}
+
+// An upright gradient's picture is one pixel across; stretched over the output by the software
+// renderer it still gives each row the colour at its centre, from edge to edge.
+TEST_F(SdlRendererTest, AnUprightGradientFillsEveryRowEdgeToEdge) {
+    const Color4B top(250, 20, 120, 255), bottom(10, 200, 30, 255);
+    scene->addChild(LayerGradient::create(top, bottom));  // down: the start colour at the top
+    render();
+    Image out;
+    ASSERT_TRUE(offscreen->target()->renderer().readPixels(out));
+    ASSERT_EQ(out.width, 540);
+    ASSERT_EQ(out.height, 960);
+    int wrongRows = 0;
+    for (int y = 0; y < out.height; ++y) {
+        const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(out.height);
+        const Color4B want(static_cast<uint8_t>(std::lround(top.r + (bottom.r - top.r) * t)),
+                           static_cast<uint8_t>(std::lround(top.g + (bottom.g - top.g) * t)),
+                           static_cast<uint8_t>(std::lround(top.b + (bottom.b - top.b) * t)), 255);
+        bool right = true;
+        for (int x = 0; x < out.width; ++x) {
+            const uint8_t* p = out.pixelAt(x, y);
+            right = right && near(Color4B(p[0], p[1], p[2], 255), want, 1);
+        }
+        if (!right) ++wrongRows;
+    }
+    EXPECT_EQ(wrongRows, 0);
 }
 
 TEST_F(SdlRendererTest, TextureAndRendererMayGoInEitherOrder) {

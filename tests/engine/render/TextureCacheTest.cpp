@@ -67,6 +67,84 @@ TEST_F(TextureCacheTest, ASmallOutputDecodesThePicturesHalfSizeCopy) {
     EXPECT_EQ(large->getImage().pixelAt(7, 5)[1], 0);
 }
 
+// Left to its first use, a picture is the one a load would have decoded (the same copy, the same
+// pixels, what they tell), its sizes known at once from the headers; nothing is decoded until a
+// picture is drawn or asked for its pixels, and then only that one.
+TEST_F(TextureCacheTest, APictureDecodedOnFirstUseIsTheOneALoadDecodesAndOnlyWhenUsed) {
+    std::filesystem::create_directories(dir.path() + "x0.35");
+    std::filesystem::create_directories(dir.path() + "half");
+    auto pattern = [](int shift) {
+        return [shift](int x, int y) {
+            return Color4B(x * 9 + shift, y * 7, 255 - x * 3, 128 + (x + y + shift) % 128);
+        };
+    };
+    writePng("near.png", 40, 30, pattern(0));
+    writePng("x0.35/near.png", 14, 11, pattern(1));  // near enough: taken as it is
+    writePng("halved.png", 40, 30, pattern(2));
+    writePng("half/halved.png", 20, 15, pattern(3));  // larger: shrunk
+    writePng("full.png", 50, 30, pattern(4));         // no copy: the file, shrunk
+    writePng("odd.png", 40, 30, pattern(5));
+    writePng("half/odd.png", 30, 15, pattern(6));  // not half as wide: ignored
+    writeSolidPng("flat.png", 20, 20, Color4B(9, 8, 7, 255));
+    const std::vector<std::string> files = {"near.png", "halved.png", "full.png", "odd.png", "flat.png"};
+
+    TextureCache& cache = TextureCache::shared();
+    struct Loaded {
+        Image image;
+        Size original;
+        bool opaque, solid;
+        Color4B colour;
+    };
+    std::vector<Loaded> eager;
+    cache.preload(files);
+    for (const std::string& file : files) {
+        const Texture* t = cache.getTextureForKey(file);
+        ASSERT_NE(t, nullptr) << file;
+        eager.push_back(
+            {t->getImage(), t->getOriginalPixelSize(), t->isOpaque(), t->isSolid(), t->getSolidColor()});
+    }
+    cache.removeAllTextures();
+    cache.setDecodesOnFirstUse(true);
+    struct Restore {
+        ~Restore() { TextureCache::shared().setDecodesOnFirstUse(false); }
+    } restore;
+
+    const std::size_t before = cache.getDecodeCount();
+    cache.preload(files);
+    cache.preload({"missing.png"});
+    EXPECT_EQ(cache.getTextureForKey("missing.png"), nullptr);
+    EXPECT_EQ(cache.getDecodeCount(), before);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const Texture* t = cache.getTextureForKey(files[i]);
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->hasPixels());
+        EXPECT_EQ(t->getPixelsWide(), eager[i].image.width);
+        EXPECT_EQ(t->getPixelsHigh(), eager[i].image.height);
+        EXPECT_EQ(t->getOriginalPixelSize(), eager[i].original);
+    }
+    EXPECT_EQ(cache.getDecodeCount(), before);
+
+    // Drawn: only the drawn picture is decoded, and the output is the eager load's.
+    scene->addChild(Sprite::create("near.png"));
+    render();
+    EXPECT_EQ(cache.getDecodeCount(), before + 1);
+    EXPECT_FALSE(cache.getTextureForKey("halved.png")->hasPixels());
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const Texture* t = cache.getTextureForKey(files[i]);
+        EXPECT_EQ(t->isOpaque(), eager[i].opaque);
+        EXPECT_EQ(t->isSolid(), eager[i].solid);
+        if (eager[i].solid) EXPECT_EQ(t->getSolidColor(), eager[i].colour);
+        const Image& image = t->getImage();
+        EXPECT_EQ(image.width, eager[i].image.width);
+        EXPECT_EQ(image.height, eager[i].image.height);
+        EXPECT_TRUE(image.pixels == eager[i].image.pixels);
+    }
+    EXPECT_EQ(cache.getDecodeCount(), before + files.size());
+}
+
 TEST_F(TextureCacheTest, EachOutputDecodesTheNearestDensityCopyAsItIs) {
     // A 400 x 300 picture (80 x 60 points) and its copies, each its own colour.
     struct Copy {
@@ -227,6 +305,42 @@ TEST_F(TextureCacheTest, AnAtlasHoldsEachPictureAsItWouldBeAloneWithItsEdgesArou
     EXPECT_EQ(cache.addAtlas({"a.png", "c.png"}), packed);
     EXPECT_EQ(cache.getDecodeCount(), decodedPacked);
     EXPECT_EQ(cache.addImage("c.png")->getDrawnTexture(), packed);
+}
+
+// A tall picture and two small ones: packed beside it they would leave most of a wide sheet
+// empty; below it, in a narrow one, the sheet has half the pixels. Each picture is still whole.
+TEST_F(TextureCacheTest, AnAtlasSheetIsThePowerOfTwoOfFewestPixelsThatHoldsItsPictures) {
+    writePng("tall.png", 150, 1500, [](int x, int y) { return Color4B(x, y % 256, 7, 255); });
+    writePng("square.png", 150, 150, [](int x, int y) { return Color4B(9, x, y, 255); });
+    writePng("small.png", 120, 120, [](int x, int y) { return Color4B(y, 3, x, 200); });
+    TextureCache& cache = TextureCache::shared();
+    Texture* atlas = cache.addAtlas({"tall.png", "square.png", "small.png"});
+    ASSERT_NE(atlas, nullptr);
+    // At 0.3375 of their size and 2 pixels around each: 55 x 510, 55 x 55 and 45 x 45. Side by
+    // side they take 256 x 512; one under another 64 x 1024.
+    EXPECT_EQ(atlas->getPixelsWide(), 64);
+    EXPECT_EQ(atlas->getPixelsHigh(), 1024);
+    const Image& sheet = atlas->getImage();
+    for (const char* file : {"tall.png", "square.png", "small.png"}) {
+        SCOPED_TRACE(file);
+        Image decoded;
+        ASSERT_TRUE(ImageCodec::shared().decode(dir.path() + file, decoded));
+        const Image alone =
+            ImageResampler::resizeArea(decoded, static_cast<int>(std::lround(decoded.width * 0.3375f)),
+                                       static_cast<int>(std::lround(decoded.height * 0.3375f)));
+        const Texture* region = cache.addImage(file);
+        ASSERT_NE(region, nullptr);
+        ASSERT_EQ(region->getAtlas(), atlas);
+        const Vec2 topLeft = region->atlasUv(0, 0);
+        const int x0 = static_cast<int>(std::lround(topLeft.x * sheet.width));
+        const int y0 = static_cast<int>(std::lround(topLeft.y * sheet.height));
+        ASSERT_LE(x0 + alone.width, sheet.width);
+        ASSERT_LE(y0 + alone.height, sheet.height);
+        int wrong = 0;
+        for (int y = 0; y < alone.height; ++y)
+            if (std::memcmp(alone.pixelAt(0, y), sheet.pixelAt(x0, y0 + y), alone.pitch()) != 0) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // The streaming resampler against the plain formula: every target pixel the alpha-weighted mean

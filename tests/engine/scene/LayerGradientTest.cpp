@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/render/DrawList.h"
 #include "engine/render/RenderFixture.h"
 #include "engine/scene/Director.h"
@@ -69,7 +71,8 @@ TEST_F(LayerGradientTest, ThePictureIsMadeOnceAndAgainWhenTheLayerChanges) {
     layer->visit(list, VisitState{});
     const Texture* first = layer->getGradientTexture();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->getPixelsWide(), 40);
+    // Straight down: every row is one colour, so one pixel across is the whole picture.
+    EXPECT_EQ(first->getPixelsWide(), 1);
     EXPECT_EQ(first->getPixelsHigh(), 30);
     EXPECT_TRUE(first->isOpaque());
     list.clear();
@@ -85,11 +88,24 @@ TEST_F(LayerGradientTest, ThePictureIsMadeOnceAndAgainWhenTheLayerChanges) {
     EXPECT_PRED3(testsupport::near, cornerPixel(layer->getGradientTexture(), 0), Color4B(255, 0, 0, 128), 5);
 
     const Texture* recoloured = layer->getGradientTexture();
-    layer->setContentSize(Size(50, 30));
+    layer->setContentSize(Size(50, 30));  // wider: the same column of pixels
+    list.clear();
+    layer->visit(list, VisitState{});
+    EXPECT_EQ(layer->getGradientTexture(), recoloured);
+    layer->setContentSize(Size(50, 40));
     list.clear();
     layer->visit(list, VisitState{});
     ASSERT_NE(layer->getGradientTexture(), recoloured);
+    EXPECT_EQ(layer->getGradientTexture()->getPixelsHigh(), 40);
+
+    // With a sideways part the colour changes across a row: the picture is as wide as the layer.
+    const Texture* upright = layer->getGradientTexture();
+    layer->setVector(Vec2(1, -1));
+    list.clear();
+    layer->visit(list, VisitState{});
+    ASSERT_NE(layer->getGradientTexture(), upright);
     EXPECT_EQ(layer->getGradientTexture()->getPixelsWide(), 50);
+    EXPECT_EQ(layer->getGradientTexture()->getPixelsHigh(), 40);
 }
 
 TEST_F(LayerGradientTest, CoversTheVisibleAreaAndFadesWithOpacity) {
@@ -120,6 +136,52 @@ TEST_F(LayerGradientRenderTest, StartColourAtTheBottomEndColourAtTheTop) {
     EXPECT_PRED3(testsupport::near, pixelAt(160, 0.5f), Color4B(0, 0, 255, 255), 3);
     EXPECT_PRED3(testsupport::near, pixelAt(160, visible.height - 0.5f), Color4B(255, 0, 0, 255), 3);
     EXPECT_PRED3(testsupport::near, pixelAt(10, visible.height * 0.5f), Color4B(128, 0, 128, 255), 4);
+}
+
+// Whether the picture is opaque or of one colour is told before it is painted (a GPU never
+// paints it); it must be what its pixels say once painted.
+TEST_F(LayerGradientTest, OpaqueAndOneColourAreWhatThePaintedPixelsSay) {
+    struct Case {
+        const char* name;
+        Color4B start, end;
+        Vec2 direction;
+        Size size;
+    };
+    const Color4B grey(215, 215, 215, 255), light(247, 247, 247, 255);
+    const Case cases[] = {
+        {"the game's background", grey, light, {0, 1}, {108, 192}},
+        {"one colour", grey, grey, {0, 1}, {50, 50}},
+        {"no direction", grey, light, {0, 0}, {50, 50}},
+        {"fading out", light, Color4B(247, 247, 247, 0), {1, 0}, {40, 10}},
+        {"alpha only at one end, diagonal", Color4B(0, 0, 0, 254), Color4B(0, 0, 0, 255), {1, 1}, {30, 30}},
+        {"a sliver", grey, light, {0, 1}, {0.2f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerGradient* layer = LayerGradient::create(c.start, c.end, c.direction);
+        layer->setContentSize(c.size);
+        DrawList list;
+        layer->visit(list, VisitState{});
+        const Texture* texture = layer->getGradientTexture();
+        ASSERT_NE(texture, nullptr);
+        const bool opaque = texture->isOpaque(), solid = texture->isSolid();
+        const Color4B colour = texture->getSolidColor();
+        // The same questions asked of the pixels.
+        const Image& image = texture->getImage();
+        ASSERT_FALSE(image.empty());
+        bool allOpaque = true, allOne = true;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                allOpaque = allOpaque && image.pixelAt(x, y)[3] == 255;
+                allOne = allOne && std::memcmp(image.pixelAt(x, y), image.pixelAt(0, 0), 4) == 0;
+            }
+        EXPECT_EQ(opaque, allOpaque);
+        EXPECT_EQ(solid, allOne);
+        if (solid) {
+            const uint8_t* p = image.pixelAt(0, 0);
+            EXPECT_EQ(colour, Color4B(p[0], p[1], p[2], p[3]));
+        }
+    }
 }
 
 }  // namespace

@@ -229,7 +229,10 @@ int SdlPlatform::begin(Application& app, const Options& options) {
         return 1;
     }
     installedSound_ = options.sound;
-    if (installedSound_) SoundEngine::install(std::make_unique<SdlSoundEngine>());
+    // Its device opens once the first screen is up (runFrame), not before the first picture.
+    if (installedSound_)
+        SoundEngine::install(std::make_unique<SdlSoundEngine>(SdlSoundEngine::kDefaultChannels,
+                                                              SdlSoundEngine::Opening::ON_FIRST_USE));
 
     app.initContextAttributes();
     if (!app.applicationDidFinishLaunching()) {
@@ -254,6 +257,9 @@ bool SdlPlatform::runFrame() {
     Director& director = Director::shared();
     director.mainLoop(director.getAnimationInterval());
     ++frame_;
+    if (frame_ == SdlSoundEngine::kOpenAfterFrames && installedSound_) {
+        if (auto* sound = dynamic_cast<SdlSoundEngine*>(&SoundEngine::shared())) sound->openDevice();
+    }
     if (options_.afterFrame) options_.afterFrame(frame_);
     return !(options_.frameLimit > 0 && frame_ >= options_.frameLimit) && !quitRequested_;
 }

@@ -130,6 +130,8 @@ SDL_Texture* SdlRenderer::upload(const Texture* texture) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     ++stats_.uploads;
+    // The renderer has its own copy now; ours is made again should another renderer want it.
+    texture->releasePixels();
     return t;
 }
 

@@ -65,7 +65,16 @@ void sayNoSound(const std::string& why) {
 
 }  // namespace
 
-SdlSoundEngine::SdlSoundEngine(int channels) {
+SdlSoundEngine::SdlSoundEngine(int channels, Opening opening)
+    : wantedChannels_(channels < 1 ? kDefaultChannels : channels) {
+    if (opening == Opening::NOW) openDevice();
+}
+
+void SdlSoundEngine::openDevice() {
+    if (tried_) return;
+    tried_ = true;
+    std::vector<std::string> waiting;
+    waiting.swap(waiting_);
     // Before the mixer's thread and the first sound converter exist.
     prepareSdlForThreads();
     bool opened = false;
@@ -95,9 +104,12 @@ SdlSoundEngine::SdlSoundEngine(int channels) {
         return;
     }
     format_ = format;
-    if (channels < 1) channels = kDefaultChannels;
-    channels_.resize(static_cast<std::size_t>(Mix_AllocateChannels(channels)));
+    channels_.resize(static_cast<std::size_t>(Mix_AllocateChannels(wantedChannels_)));
     open_ = !channels_.empty();
+    // What was preloaded while it waited.
+    std::string path;
+    if (open_)
+        for (const std::string& file : waiting) chunkFor(file, path);
 }
 
 SdlSoundEngine::~SdlSoundEngine() {
@@ -181,6 +193,11 @@ Mix_Chunk* SdlSoundEngine::pitchedChunk(const std::string& path, Mix_Chunk* sour
 
 SoundEngine::EffectId SdlSoundEngine::playEffect(const std::string& file, bool loop, float pitch, float pan,
                                                  float gain) {
+    if (!tried_ && !loop && mixerVolume(clampGain(gain)) == 0) {
+        preloadEffect(file);
+        return 0;
+    }
+    openDevice();
     if (!open_) return 0;
     std::string path;
     Mix_Chunk* chunk = chunkFor(file, path);
@@ -246,6 +263,10 @@ void SdlSoundEngine::setEffectsVolume(float volume) {
 }
 
 void SdlSoundEngine::preloadEffect(const std::string& file) {
+    if (!tried_) {
+        waiting_.push_back(file);
+        return;
+    }
     std::string path;
     if (open_) chunkFor(file, path);
 }

@@ -21,7 +21,17 @@ class SdlSoundEngine : public SoundEngine {
     // Enough channels that a burst of merge and landing sounds never cuts one another off.
     static constexpr int kDefaultChannels = 32;
 
-    explicit SdlSoundEngine(int channels = kDefaultChannels);
+    // When the audio device opens: at once, or at the first sound to be heard (or openDevice()).
+    // Opening it can take a sound server a tenth of a second: a window's first picture need not
+    // wait for that. Until then a preload, or a play that nobody would hear (no gain, not
+    // looped), only notes the file, decoded once the device is open.
+    enum class Opening { NOW, ON_FIRST_USE };
+    // The frame after which a window opens a device left for later: half a second in, the first
+    // picture is up, and so is its repaint once the window is mapped (SDL opening the device
+    // blocks the thread that draws).
+    static constexpr long kOpenAfterFrames = 30;
+
+    explicit SdlSoundEngine(int channels = kDefaultChannels, Opening opening = Opening::NOW);
     ~SdlSoundEngine() override;
     SdlSoundEngine(const SdlSoundEngine&) = delete;
     SdlSoundEngine& operator=(const SdlSoundEngine&) = delete;
@@ -33,7 +43,10 @@ class SdlSoundEngine : public SoundEngine {
     float getEffectsVolume() const override { return volume_; }
     void preloadEffect(const std::string& file) override;
 
-    // True when the audio device is open; false means every play is silent.
+    // Opens the audio device unless that was tried already (one log line when there is none).
+    void openDevice();
+    // True when the audio device is open; false means every play is silent (or, opened on first
+    // use, that nothing has opened it yet).
     bool isOpen() const { return open_; }
     // Decoded files, and resampled copies at pitches other than 1.
     std::size_t decodedCount() const { return decoded_.size(); }
@@ -57,6 +70,8 @@ class SdlSoundEngine : public SoundEngine {
     static int pitchKey(float pitch);
 
     bool open_ = false;
+    bool tried_ = false;  // openDevice() ran
+    int wantedChannels_ = kDefaultChannels;
     bool ownsAudioSubsystem_ = false;
     int frequency_ = 0;
     unsigned short format_ = 0;
@@ -67,6 +82,7 @@ class SdlSoundEngine : public SoundEngine {
     std::map<std::string, Mix_Chunk*> decoded_;                  // by resolved path
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitched_;  // by (resolved path, pitch key)
     std::set<std::string> failed_;                               // names already reported missing
+    std::vector<std::string> waiting_;                           // preloaded before the device was opened
 };
 
 }  // namespace engine
