@@ -2,9 +2,10 @@
 // drivers. main() mounts the data folder from the browser's persistent storage and returns; once
 // the stored files are in, numora_web_start() launches the application and hands the frame loop
 // to the browser's animation frame. The page (web/index.html) passes its query as arguments.
-// When the page's own origin serves the scores API, the game launches once the server dealt its
-// seed (a ranked game; never longer than a few seconds), and its record and the games waiting to
-// be sent live in the data folder (src/scores/client/PageRankedPlay.h).
+// The game launches and draws at once; when the page's own origin serves the scores API, its
+// input waits (queued) until the server dealt the seed (a ranked game; never longer than a few
+// seconds), so no game starts before it is known to be ranked. Its record and the games waiting
+// to be sent live in the data folder (src/scores/client/PageRankedPlay.h).
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -72,6 +73,9 @@ numora::scores::FetchTransport gScoresTransport;
 std::unique_ptr<numora::scores::PageRankedPlay> gRanked;
 std::unique_ptr<numora::AutoPlayer> gBot;  // --autoplay: the bot plays (a demo, the web tests)
 bool gLaunched = false;
+// The scores service's answer is in (or given up on): the game is ranked or not, its input flows.
+bool gDecided = false;
+uint64_t gDrawsAtLaunch = 0;  // the random source's draws when the game launched
 engine::FramePacer gPacer;
 bool gFirstFrameDone = false;
 // The game was handed to another tab (or another tab took it): nothing runs or saves any more.
@@ -87,14 +91,12 @@ void saveStorageIfDirty() {
 }
 
 // One animation frame; the pacer keeps the game's steps at its own rate whatever the screen's.
-void launch();
+bool launch();
+void settle();
 
 void frame() {
-    if (!gLaunched) {
-        // Before the launch the page only waits for the scores server's seed (or gives up on it).
-        if (gRanked->decided(emscripten_get_now())) launch();
-        return;
-    }
+    if (!gLaunched && !launch()) return;
+    if (!gDecided && gRanked->decided(emscripten_get_now())) settle();
     if (!gPacer.shouldStep(emscripten_get_now(), engine::Director::shared().getAnimationInterval() * 1000.0))
         return;
     const bool goOn = gLoop->runFrame();
@@ -155,7 +157,7 @@ std::vector<std::string> findImageBoxes(const std::string& image, std::size_t li
 class PageDriver : public numora::FrameDriver {
   public:
     void afterFrame(uint64_t frame) override {
-        if (frame == 0) return;
+        if (frame == 0 || !gDecided) return;
         gRanked->afterFrame(frame, emscripten_get_now(), gGameWrote);
         gGameWrote = false;
         saveStorageIfDirty();
@@ -163,10 +165,53 @@ class PageDriver : public numora::FrameDriver {
 };
 PageDriver gPageDriver;
 
-void launch() {
-    gLaunched = true;
-    if (auto seed = gRanked->seed()) engine::Random::shared().seed(*seed);
+// The bot (--autoplay) plays once the game is known to be ranked or not, as a player's taps do.
+class BotGate : public numora::FrameDriver {
+  public:
+    void afterFrame(uint64_t frame) override {
+        if (gBot && gDecided) gBot->afterFrame(frame);
+    }
+    bool finished() const override { return gBot && gBot->finished(); }
+};
+BotGate gBotGate;
+
+// The scores service answered (or was given up on): a ranked game takes the dealt seed, which
+// is as good as having had it at the launch since nothing has drawn from the random source yet
+// (the input waited), and the player's input, queued meanwhile, goes to the game.
+void settle() {
+    gDecided = true;
     if (gRanked->ranked()) {
+        if (engine::Random::shared().draws() != gDrawsAtLaunch) {
+            // Something drew from the old seed: a replay from the dealt one would not match.
+            ENGINE_LOG("scores", "the game drew numbers before the seed came: it is not ranked");
+            gRanked->abandon();
+        } else if (auto seed = gRanked->seed()) {
+            engine::Random::shared().seed(*seed);
+        }
+    }
+    // Where the page's origin serves scores, the leaderboard overlay shows the world board (this
+    // computer's, with a note, while the service does not answer); on a plain server, this one's.
+    static std::unique_ptr<numora::scores::WorldLeaderboard> world;
+    if (gRanked->servesScores()) {
+        world = std::make_unique<numora::scores::WorldLeaderboard>(
+            gScoresTransport, kDataDir, [](int board) { return gNativeSide->fallback().localTable(board); });
+        gNativeSide->fallback().setLeaderboardSource(world.get());
+    }
+    engine::EventDispatcher::shared().setHeld(false);
+    char line[96];
+    std::snprintf(line, sizeof line, "numora: ready after %.0f ms (%s)", emscripten_get_now(),
+                  gRanked->ranked() ? "ranked" : "not ranked");
+    numora_js_console(line);
+}
+
+bool launch() {
+    gLaunched = true;
+    gDrawsAtLaunch = engine::Random::shared().draws();
+    // Whether the game is ranked is not known yet: its recording starts here all the same (the
+    // files as they are at the launch; the events, kept only for a ranked game, come once the
+    // input flows).
+    engine::EventDispatcher::shared().setHeld(true);
+    {
         numora::InputRecording start;
         numora::captureDataFiles(start);
         gRanked->setHeader(kVersion, gOptions.windowWidth, gOptions.windowHeight, std::move(start.files));
@@ -188,14 +233,6 @@ void launch() {
         gNativeSide->fallback().setScoreObserver(
             [](int board, long long score) { gRanked->onScore(board, score); });
     }
-    // Where the page's origin serves scores, the leaderboard overlay shows the world board (this
-    // computer's, with a note, while the service does not answer); on a plain server, this one's.
-    static std::unique_ptr<numora::scores::WorldLeaderboard> world;
-    if (gRanked->servesScores()) {
-        world = std::make_unique<numora::scores::WorldLeaderboard>(
-            gScoresTransport, kDataDir, [](int board) { return gNativeSide->fallback().localTable(board); });
-        gNativeSide->fallback().setLeaderboardSource(world.get());
-    }
     if (gOptions.autoplay) {
         gBot = std::make_unique<numora::AutoPlayer>(numora::AutoPlayer::soakPace());
         gBot->setRetry(false);
@@ -207,15 +244,16 @@ void launch() {
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
     gPlatform = std::make_unique<engine::SdlPlatform>(options);
     gLoop = std::make_unique<numora::FrameLoop>(*gPlatform, [] { gNativeSide->pump(); });
-    if (gBot) gLoop->add(*gBot);
+    gLoop->add(gBotGate);
     gLoop->add(gPageDriver);
     if (gOptions.framesGiven) gLoop->setFrameLimit(static_cast<uint64_t>(gOptions.frames));
     if (gLoop->begin([] { return gPlatform->begin(*gApp); }) != 0) {
         std::fprintf(stderr, "numora: the game failed to start\n");
         emscripten_cancel_main_loop();
-        return;
+        return false;
     }
     numora_js_watch_visibility();
+    return true;
 }
 
 }  // namespace
@@ -227,7 +265,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
                                                                [] { gStorageDirty = true; });
     gRanked->begin();
     // 0: the browser's animation frame; false: this call returns (the page keeps the game alive).
-    // The first frames wait for the scores server's answer, then launch the game.
+    // The first frame launches the game; its input waits for the scores server's answer.
     emscripten_set_main_loop(frame, 0, false);
 }
 
@@ -286,7 +324,8 @@ EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
 }
 
 // Test hooks: `frames` frames at once, as fast as they run (a bot's whole game in a few seconds);
-// how many ran. And the scores client's state: {"launched":…,"frame":…,"ranked":…,"waiting":…}.
+// how many ran. And the scores client's state: {"launched":…,"decided":…,"frame":…,"ranked":…,
+// "waiting":…} (decided: the answer is in, the game ranked or not for good).
 EMSCRIPTEN_KEEPALIVE int numora_web_debug_run_frames(int frames) {
     if (!gPlatform || gHandedOver || !gLaunched) return 0;
     int ran = 0;
@@ -297,6 +336,7 @@ EMSCRIPTEN_KEEPALIVE int numora_web_debug_run_frames(int frames) {
 EMSCRIPTEN_KEEPALIVE const char* numora_web_debug_scores() {
     static std::string answer;
     answer = std::string("{\"launched\":") + (gLaunched ? "true" : "false") +
+             ",\"decided\":" + (gDecided ? "true" : "false") +
              ",\"frame\":" + std::to_string(engine::Director::shared().getFrameCount()) +
              ",\"ranked\":" + (gRanked && gRanked->ranked() ? "true" : "false") +
              ",\"waiting\":" + std::to_string(gRanked ? gRanked->waiting() : 0) + "}";

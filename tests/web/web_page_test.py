@@ -124,6 +124,8 @@ def first_frame(run, timeout=60):
     value = line.split("after", 1)[1].strip()
     key = "time to first frame, per load"
     run.figures[key] = (run.figures[key] + ", " if key in run.figures else "") + value
+    # The input flows once the scores service answered (or the page found it has none).
+    run.browser.wait_console("numora: ready after", timeout)
 
 
 def canvas_fills(run, width, height):

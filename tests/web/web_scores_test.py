@@ -3,7 +3,8 @@
 page's own server (web/serve.py's /api/ pass-through), with a flaky link between the two that the
 test turns slow, answering errors, or down.
 
-- The page's bot (?autoplay) plays a ranked game from the server's seed to its end; the server
+- The page draws its menu before a slow service dealt the seed, its input waiting for it; the
+  page's bot (?autoplay) then plays the ranked game from that seed to its end; the server
   replays it and its board holds the score the page submitted.
 - A second ranked game ends while the service answers errors and then is down: the game plays on,
   the game waits in the data folder's outbox; with the service back (slow to answer) it is sent
@@ -146,7 +147,7 @@ def wait_until(predicate, timeout, what):
 def open_page(chromium, url):
     browser = Browser(chromium, 360, 640)
     browser.navigate(url)
-    browser.wait_console("numora: first frame after", 60)
+    browser.wait_console("numora: ready after", 60)
     return browser
 
 
@@ -171,10 +172,26 @@ def play_to_the_end(browser):
     raise StepFailed("the bot's game did not end within 120000 frames")
 
 
+def ms_after(line):
+    return float(line.split("after", 1)[1].split()[0])
+
+
 def ranked_game_is_accepted(chromium, base, service, link):
-    """a ranked game from the server's seed is accepted with the score the page showed"""
-    browser = open_page(chromium, base + "?verbose&autoplay")
+    """the menu is drawn before the slow service's seed comes; the ranked game from it is accepted"""
+    # Each of the start's three requests (health, player, game) takes 0.4 s more: the first frame
+    # does not wait for them, the input does.
+    link.delay = 0.4
+    browser = Browser(chromium, 360, 640)
     try:
+        browser.navigate(base + "?verbose&autoplay")
+        first = browser.wait_console("numora: first frame after", 60)
+        early = scores_state(browser)
+        ready = browser.wait_console("numora: ready after", 60)
+        link.delay = 0.0
+        if early["decided"] or not early["launched"]:
+            raise StepFailed(f"at the first frame the page already knew its scores answer: {early}")
+        if ms_after(ready) - ms_after(first) < 1000 or "(ranked)" not in ready:
+            raise StepFailed(f"the first frame did not come before the slow answer: {first!r}, {ready!r}")
         state = scores_state(browser)
         if not state["ranked"]:
             raise StepFailed(f"the page with a scores service is not ranked: {state}")
@@ -187,6 +204,7 @@ def ranked_game_is_accepted(chromium, base, service, link):
             raise StepFailed(f"the page threw: {browser.exceptions()}")
         return score
     finally:
+        link.delay = 0.0
         browser.close()
 
 
@@ -240,7 +258,7 @@ def a_waiting_game_survives_a_reload(chromium, base, service, link):
         # The page saves its files to the browser's storage after the frame that wrote them.
         wait_until(lambda: len(browser.evaluate(STORED_OUTBOX)) == 1, 20, "the outbox reaching IndexedDB")
         browser.reload()
-        browser.wait_console("numora: first frame after", 60)
+        browser.wait_console("numora: ready after", 60)
         # Loaded back from the browser's storage (the service still errs: nothing can take it).
         state = scores_state(browser)
         if state["waiting"] != 1 or state["ranked"]:
@@ -293,7 +311,7 @@ def world_board_in_the_overlay(chromium, base, service, link, out_dir):
             raise StepFailed(f"the page's player has {len(own)} entries on the server, wanted its one game")
         # The menu of a new start in the same browser (the same player, its token in the storage).
         page.browser.navigate(base + "?verbose")
-        page.browser.wait_console("numora: first frame after", 60)
+        page.browser.wait_console("numora: ready after", 60)
         page.browser.wait_console('"calling_method_name":"hideBanner"', 20)
         time.sleep(0.5)
         link.delay = 1.5
@@ -350,7 +368,7 @@ def plain_server_is_unranked(chromium, page_dir):
         browser = open_page(chromium, f"http://127.0.0.1:{server.server_address[1]}/index.html?verbose")
         try:
             state = scores_state(browser)
-            if not state["launched"] or state["ranked"]:
+            if not state["launched"] or not state["decided"] or state["ranked"]:
                 raise StepFailed(f"the page on a plain server: {state}")
             browser.wait_console("serves no scores", 10)
         finally:

@@ -38,7 +38,7 @@ class Page:
         self.out_dir = out_dir
         self.name = name
         self.browser.navigate(url)
-        self.browser.wait_console("numora: first frame after", 60)
+        self.browser.wait_console("numora: ready after", 60)
         self.browser.wait_console('"calling_method_name":"hideBanner"', 20)
         time.sleep(0.5)
 

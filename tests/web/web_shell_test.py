@@ -279,7 +279,7 @@ def step_two_tabs(run, base_url):
         a.wait_console("numora: the game moved to another tab", 15)
         check("moved to another tab" in panel_text(a), f"tab A shows {panel_text(a)!r}")
         run.take_screen("first-tab-moved")
-        b.wait_console("numora: first frame after", 20)
+        b.wait_console("numora: ready after", 20)
         page.wait_for_image(run_b, "numora.png")
         run_b.saved_board = run.saved_board
         page.board_restored(run_b)
@@ -304,7 +304,7 @@ def step_two_tabs(run, base_url):
         a.send("Page.bringToFront")  # the player goes back to the first tab
         click_panel_button(a)
         b.wait_console("numora: the game moved to another tab", 20)
-        a.wait_console("numora: first frame after", 30)
+        a.wait_console("numora: ready after", 30)
         run.screen = None
         page.wait_for_image(run, "numora.png")
         run.saved_board = run_b.saved_board
@@ -357,7 +357,7 @@ def step_slow_network(run):
     finally:
         b.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                     "downloadThroughput": -1, "uploadThroughput": -1})
-    b.wait_console("numora: first frame after", 60)
+    b.wait_console("numora: ready after", 60)
     b.send("Network.setBypassServiceWorker", {"bypass": False})
 
 

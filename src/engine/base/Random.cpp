@@ -52,6 +52,7 @@ uint64_t Random::nextRaw() {
 }
 
 uint32_t Random::arc4random() {
+    ++draws_;
     if (!scripted_.empty()) {
         uint32_t v = scripted_.front();
         scripted_.pop_front();
@@ -61,6 +62,7 @@ uint32_t Random::arc4random() {
 }
 
 long Random::lrand48() {
+    ++draws_;
     if (!scripted_.empty()) {
         uint32_t v = scripted_.front();
         scripted_.pop_front();

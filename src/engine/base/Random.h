@@ -27,12 +27,17 @@ class Random {
     void clearScript() { scripted_.clear(); }
     std::size_t scriptedLeft() const { return scripted_.size(); }
 
+    // How many values were drawn since the program started (scripted ones too): whoever seeds
+    // late can tell that nothing was drawn before from the old seed.
+    uint64_t draws() const { return draws_; }
+
   private:
     Random();
     uint64_t nextRaw();
 
     uint64_t state_[4]{};
     std::deque<uint32_t> scripted_;
+    uint64_t draws_ = 0;
 };
 
 }  // namespace engine

@@ -20,8 +20,9 @@ namespace numora::scores {
 //
 // At the start the page asks its own origin whether it serves the scores API (GET
 // /api/v1/health). A plain static server answers 404: the game is then unranked, with one debug
-// line. Otherwise the game launches once the server dealt a seed (or the saved ranked game's next
-// part follows from it), or unranked when no answer came within kStartWaitMs. Finished games go to
+// line. Otherwise the game is ranked once the server dealt a seed (or the saved ranked game's next
+// part follows from it), or unranked when no answer came within kStartWaitMs; the page draws
+// meanwhile, and holds the player's input until decided() says which. Finished games go to
 // the outbox and are sent one at a time, at the start, after each game and again with back-off
 // (1 s doubling to 5 min) while they wait.
 class PageRankedPlay {
@@ -38,6 +39,8 @@ class PageRankedPlay {
     // This start's seed when the game is ranked.
     std::optional<uint64_t> seed() const { return game_.seed(); }
     bool ranked() const { return game_.ranked(); }
+    // The game cannot be ranked after all (it began before the seed came): unranked from now on.
+    void abandon() { game_.abandon(); }
     // The page's origin seems to serve the scores API: its health check answered anything but a
     // plain 404 (a static server's), including no answer at all (the service away, offline).
     // The leaderboard overlay then shows the world board, or says it could not be reached.

@@ -42,3 +42,16 @@ TEST(Random, ScriptedDrawsComeFirstInOrder) {
     r.arc4random();
     EXPECT_EQ(r.arc4random(), unscripted);  // the script does not advance the generator
 }
+
+TEST(Random, DrawsCountEveryValueTakenScriptedOrNotAndNoSeeding) {
+    auto& r = Random::shared();
+    const uint64_t before = r.draws();
+    r.seed(3);
+    r.seedFromOS();
+    EXPECT_EQ(r.draws(), before);
+    r.script({1});
+    r.arc4random();
+    r.arc4random();
+    r.lrand48();
+    EXPECT_EQ(r.draws(), before + 3);
+}

@@ -122,7 +122,7 @@ void EventDispatcher::setTextInputActive(bool active) {
 
 void EventDispatcher::dispatchQueued(Node* scene) {
     // Most frames have no input; an empty deque still allocates, and an idle frame allocates nothing.
-    if (queue_.empty()) {
+    if (queue_.empty() || held_) {
         purgeRemoved();
         return;
     }

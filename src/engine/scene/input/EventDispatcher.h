@@ -44,7 +44,12 @@ class EventDispatcher {
     void setTextInputHandler(std::function<void(bool)> handler) { textInputHandler_ = std::move(handler); }
     bool hasQueuedEvents() const { return !queue_.empty(); }
 
-    // Delivers everything queued so far, against the given scene.
+    // Held: input is queued but not delivered (the page's game while it still waits to know
+    // whether it is ranked); released, the next frame delivers all of it in order.
+    void setHeld(bool held) { held_ = held; }
+    bool isHeld() const { return held_; }
+
+    // Delivers everything queued so far, against the given scene (nothing while held).
     void dispatchQueued(Node* scene);
     // Every touch in progress is cancelled for the listeners that hold it (the scene they were
     // on is covered); later events of those fingers reach nobody until they go down again.
@@ -89,6 +94,7 @@ class EventDispatcher {
     int dispatching_ = 0;
     std::function<void(const DeliveredEvent&)> observer_;
     bool textInputActive_ = false;
+    bool held_ = false;
     std::function<void(bool)> textInputHandler_;
 };
 

@@ -311,3 +311,27 @@ TEST_F(TouchDispatchTest, KeyReleasesReachEnabledKeyListenersOfTheRunningScene) 
     Director::shared().stepFrame();
     EXPECT_EQ(keys, "in:back in:backspace ");
 }
+
+TEST_F(TouchDispatchTest, HeldInputWaitsQueuedAndIsDeliveredInOrderOnceReleased) {
+    Node* node = Node::create();
+    scene->addChild(node);
+    listen(node, "node", true, true);
+    auto& dispatcher = EventDispatcher::shared();
+    std::string observed;
+    dispatcher.setDeliveryObserver(
+        [&observed](const EventDispatcher::DeliveredEvent& e) { observed += e.isKey ? "key " : "touch "; });
+    dispatcher.setHeld(true);
+    tap();
+    dispatcher.queueKeyReleased(KeyCode::BACK);
+    Director::shared().stepFrame();
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(observed, "");
+    EXPECT_TRUE(dispatcher.hasQueuedEvents());
+
+    dispatcher.setHeld(false);
+    Director::shared().stepFrame();
+    EXPECT_EQ(log, "node:began node:moved node:ended ");
+    EXPECT_EQ(observed, "touch touch touch key ");
+    EXPECT_FALSE(dispatcher.hasQueuedEvents());
+    dispatcher.setDeliveryObserver(nullptr);
+}
