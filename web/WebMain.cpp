@@ -95,7 +95,6 @@ bool launch();
 void settle();
 
 void frame() {
-    if (!gLaunched && !launch()) return;
     if (!gDecided && gRanked->decided(emscripten_get_now())) settle();
     if (!gPacer.shouldStep(emscripten_get_now(), engine::Director::shared().getAnimationInterval() * 1000.0))
         return;
@@ -249,7 +248,6 @@ bool launch() {
     if (gOptions.framesGiven) gLoop->setFrameLimit(static_cast<uint64_t>(gOptions.frames));
     if (gLoop->begin([] { return gPlatform->begin(*gApp); }) != 0) {
         std::fprintf(stderr, "numora: the game failed to start\n");
-        emscripten_cancel_main_loop();
         return false;
     }
     numora_js_watch_visibility();
@@ -264,8 +262,10 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
     gRanked = std::make_unique<numora::scores::PageRankedPlay>(gScoresTransport, kDataDir,
                                                                [] { gStorageDirty = true; });
     gRanked->begin();
+    // Launched now, not at the next animation frame, so that the first one draws; its input
+    // waits for the scores server's answer.
+    if (!launch()) return;
     // 0: the browser's animation frame; false: this call returns (the page keeps the game alive).
-    // The first frame launches the game; its input waits for the scores server's answer.
     emscripten_set_main_loop(frame, 0, false);
 }
 
