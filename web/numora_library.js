@@ -44,6 +44,16 @@ mergeInto(LibraryManager.library, {
     };
 
     function openDatabase(done) {
+      // The page may have opened it already, while the code was still coming (index.html).
+      var early = Module.numoraEarlyDatabase && Module.numoraEarlyDatabase(path);
+      if (early) {
+        early.then(function (db) { done(null, db); }, function () { openNow(done); });
+        return;
+      }
+      openNow(done);
+    }
+
+    function openNow(done) {
       var request;
       try {
         request = indexedDB.open(path, 21);
