@@ -92,8 +92,7 @@ void playMerge(const Board& board, const int32_t* group, int count, int column, 
     const auto target = std::find(fromTarget.begin(), last, board.idAt(column, row));
     if (target != last) std::rotate(fromTarget.begin(), target, target + 1);
     next.merge(Board::positionOf(column, row), fromTarget.data(), static_cast<size_t>(count));
-    while (next.fallOneRow(true)) {
-    }
+    next.settle();
 }
 
 // Weights found by playing thousands of games on the board rules (bench/model/policy_play): this

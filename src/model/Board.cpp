@@ -283,23 +283,35 @@ void Board::deleteCells(const int32_t* ids, size_t count) {
 // [SECTION] Gravity and refill
 
 bool Board::fallOneRow(bool wholeBoard) {
-    bool moved = false;
     const int rowsHandled = wholeBoard ? kRows - 1 : kRows - 2;
+    bool moved = false;
+    for (int x = 0; x < kColumns; ++x) moved = fallColumnOneRow(x, rowsHandled) || moved;
+    return moved;
+}
+
+bool Board::settle() {
+    bool moved = false;
+    for (int x = 0; x < kColumns; ++x) {
+        while (fallColumnOneRow(x, kRows - 1)) moved = true;
+    }
+    return moved;
+}
+
+bool Board::fallColumnOneRow(int x, int rowsHandled) {
+    const auto column = static_cast<size_t>(x);
+    bool moved = false;
     for (int y = 0; y < rowsHandled; ++y) {
-        // The row as it stands after the rows below it were handled, so a whole stack above a
+        // The cell as it stands after the rows below it were handled, so a whole stack above a
         // hole comes down by exactly one row per step.
-        const auto row = ids_[static_cast<size_t>(y)];
-        for (int x = 0; x < kColumns; ++x) {
-            if (row[static_cast<size_t>(x)] != 0) continue;
-            const int32_t above = idAt(x, y + 1);
-            if (above == 0) continue;
-            // The hole and the tile change places, each with its number.
-            ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] = above;
-            ids_[static_cast<size_t>(y + 1)][static_cast<size_t>(x)] = 0;
-            std::swap(cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)],
-                      cellNumbers_[static_cast<size_t>(y + 1)][static_cast<size_t>(x)]);
-            moved = true;
-        }
+        const auto row = static_cast<size_t>(y);
+        if (ids_[row][column] != 0) continue;
+        const int32_t above = ids_[row + 1][column];
+        if (above == 0) continue;
+        // The hole and the tile change places, each with its number.
+        ids_[row][column] = above;
+        ids_[row + 1][column] = 0;
+        std::swap(cellNumbers_[row][column], cellNumbers_[row + 1][column]);
+        moved = true;
     }
     return moved;
 }

@@ -105,6 +105,9 @@ class Board {
     // Lets every stack above a hole fall by one row; with `wholeBoard` false the top row stays.
     // True if a tile moved.
     bool fallOneRow(bool wholeBoard);
+    // Lets the tiles fall until none can: fallOneRow(true) until it is false, column by column
+    // (each column falls on its own). True if a tile moved.
+    bool settle();
     // Fills the empty cells of the top row with new tiles, ids handed out and numbers drawn left
     // to right; a cell stays empty once the ids have reached kMaxCellId. True if a tile was made.
     bool refillTopRow(const NumberDraw& draw);
@@ -125,6 +128,8 @@ class Board {
   private:
     template <typename Claimed>
     void claimNeighbours(int x, int y, int32_t number, Claimed& claimed) const;
+    // The fall of one step in column x, over rows 0 to rowsHandled.
+    bool fallColumnOneRow(int x, int rowsHandled);
     // The number of the id on a cell, without a lookup for a tile.
     int32_t numberOfIdAt(int x, int y) const;
     // Index of the id in the numbers, in their order; -1 when it has none.
