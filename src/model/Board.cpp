@@ -110,9 +110,10 @@ void Board::eraseEntry(int index) {
         return;
     }
     // The later entries move up one place, the first of those beyond the array into its last.
-    std::copy(entryIds_.begin() + index + 1, entryIds_.begin() + entryCount_, entryIds_.begin() + index);
-    std::copy(entryNumbers_.begin() + index + 1, entryNumbers_.begin() + entryCount_,
-              entryNumbers_.begin() + index);
+    for (int i = index + 1; i < entryCount_; ++i) {
+        entryIds_[static_cast<size_t>(i - 1)] = entryIds_[static_cast<size_t>(i)];
+        entryNumbers_[static_cast<size_t>(i - 1)] = entryNumbers_[static_cast<size_t>(i)];
+    }
     if (moreEntries_.empty()) {
         --entryCount_;
         return;
@@ -166,8 +167,8 @@ void Board::setNumber(int32_t id, int32_t number) {
     }
     for (int y = 0; y < kRows; ++y) {
         for (int x = 0; x < kColumns; ++x) {
-            if (ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] == id)
-                cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] = number;
+            int32_t& cell = cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            cell = ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] == id ? number : cell;
         }
     }
 }
@@ -267,16 +268,26 @@ void Board::deleteCells(const int32_t* ids, size_t count) {
     for (const int32_t id : std::span(ids, count)) {
         const int entry = findEntry(id);
         if (entry >= 0) eraseEntry(entry);
-        bool emptied = false;
-        // Column by column, as positionOfId looks: a tile listed twice loses its first cell.
-        for (int x = 0; x < kColumns; ++x) {
-            for (int y = 0; y < kRows; ++y) {
-                if (ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] != id) continue;
-                cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
-                if (!emptied) ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
-                emptied = true;
+        // Every cell of the id loses its number, in one pass without a branch.
+        int cells = 0;
+        int lastX = 0, lastY = 0;
+        for (int y = 0; y < kRows; ++y) {
+            for (int x = 0; x < kColumns; ++x) {
+                const bool on = ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] == id;
+                int32_t& number = cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)];
+                number = on ? 0 : number;
+                cells += on;
+                if (on) lastX = x, lastY = y;
             }
         }
+        if (cells == 0) continue;
+        if (cells == 1) {
+            ids_[static_cast<size_t>(lastY)][static_cast<size_t>(lastX)] = 0;
+            continue;
+        }
+        // Column by column, as positionOfId looks: a tile listed twice loses its first cell.
+        const Vec2 first = positionOfId(id);
+        ids_[static_cast<size_t>(first.y)][static_cast<size_t>(first.x)] = 0;
     }
 }
 
