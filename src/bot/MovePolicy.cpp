@@ -121,28 +121,48 @@ double weighMerge(int k, int n) {
     return k * std::pow(static_cast<double>(n), kExponent);
 }
 
-// How promising a board is with no move played: equal neighbours to merge, neighbours one apart
-// that a merge would make equal, and big numbers low where the new tiles do not bury them.
-double positional(const Board& board) {
-    const Board::Numbers& b = board.cellNumbers();
-    double v = 0;
+// The board's worth below is summed in eighths: with every weight a whole number of eighths each
+// term is a whole number, so the sum is exact, in any order, and fast in integers.
+constexpr int64_t kPairEighths = static_cast<int64_t>(kPair * 8);
+constexpr int64_t kStepEighths = static_cast<int64_t>(kStep * 8);
+constexpr int64_t kLowEighths = static_cast<int64_t>(kLow * 8 / 4);  // a row nearer the bottom
+static_assert(kPairEighths == kPair * 8 && kStepEighths == kStep * 8 && kLowEighths == kLow * 8 / 4,
+              "a weight that is not a whole number of eighths needs the sum in doubles");
+
+template <typename Sum>
+Sum positionalEighths(const Board::Numbers& b) {
+    Sum v = 0;
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
             const int n = b[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             if (n <= 0) continue;
-            v += kLow * n * n * (4 - r) / 4.0;
+            const Sum square = static_cast<Sum>(n) * n;
+            v += kLowEighths * square * (4 - r);
             const int right = c < 4 ? b[static_cast<std::size_t>(r)][static_cast<std::size_t>(c + 1)] : 0;
             const int up = r < 4 ? b[static_cast<std::size_t>(r + 1)][static_cast<std::size_t>(c)] : 0;
             for (int m : {right, up}) {
                 if (m <= 0) continue;
                 if (m == n)
-                    v += kPair * n * n;
+                    v += kPairEighths * square;
                 else if (m == n + 1 || n == m + 1)
-                    v += kStep * std::min(n, m) * std::min(n, m);
+                    v += kStepEighths * static_cast<Sum>(std::min(n, m)) * std::min(n, m);
             }
         }
     }
     return v;
+}
+
+// How promising a board is with no move played: equal neighbours to merge, neighbours one apart
+// that a merge would make equal, and big numbers low where the new tiles do not bury them.
+double positional(const Board& board) {
+    const Board::Numbers& b = board.cellNumbers();
+    // The numbers of a game stay far below the bound, where 64 bits hold the sum; only a board
+    // set up by hand goes above it.
+    bool wide = false;
+    for (const auto& row : b)
+        for (int n : row) wide |= n > Board::kMaxCellNumber;
+    if (wide) return positionalEighths<double>(b) / 8.0;
+    return static_cast<double>(positionalEighths<int64_t>(b)) / 8.0;
 }
 
 double search(const Board& board, int depth) {

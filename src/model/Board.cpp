@@ -96,7 +96,7 @@ Vec2 Board::positionOfId(int32_t id) const {
 
 int Board::findEntry(int32_t id) const {
     for (int i = 0; i < entryCount_; ++i) {
-        if (entryIds_[static_cast<size_t>(i)] == id) return i;
+        if (entryIds_[static_cast<size_t>(i)] == id && entryNumbers_[static_cast<size_t>(i)] != 0) return i;
     }
     for (size_t i = 0; i < moreEntries_.size(); ++i) {
         if (moreEntries_[i].first == id) return entryCount_ + static_cast<int>(i);
@@ -109,18 +109,30 @@ void Board::eraseEntry(int index) {
         moreEntries_.erase(moreEntries_.begin() + (index - entryCount_));
         return;
     }
-    // The later entries move up one place, the first of those beyond the array into its last.
-    for (int i = index + 1; i < entryCount_; ++i) {
-        entryIds_[static_cast<size_t>(i - 1)] = entryIds_[static_cast<size_t>(i)];
-        entryNumbers_[static_cast<size_t>(i - 1)] = entryNumbers_[static_cast<size_t>(i)];
+    entryNumbers_[static_cast<size_t>(index)] = 0;
+    --liveEntries_;
+}
+
+void Board::appendEntry(int32_t id, int32_t number) {
+    // After the ones beyond the places if there are any, so that the order holds.
+    if (moreEntries_.empty() && entryCount_ == kCells && liveEntries_ < kCells) {
+        int kept = 0;
+        for (int i = 0; i < entryCount_; ++i) {
+            if (entryNumbers_[static_cast<size_t>(i)] == 0) continue;
+            entryIds_[static_cast<size_t>(kept)] = entryIds_[static_cast<size_t>(i)];
+            entryNumbers_[static_cast<size_t>(kept)] = entryNumbers_[static_cast<size_t>(i)];
+            ++kept;
+        }
+        entryCount_ = kept;
     }
-    if (moreEntries_.empty()) {
-        --entryCount_;
+    if (!moreEntries_.empty() || entryCount_ == kCells) {
+        moreEntries_.emplace_back(id, number);
         return;
     }
-    entryIds_[kCells - 1] = moreEntries_.front().first;
-    entryNumbers_[kCells - 1] = moreEntries_.front().second;
-    moreEntries_.erase(moreEntries_.begin());
+    entryIds_[static_cast<size_t>(entryCount_)] = id;
+    entryNumbers_[static_cast<size_t>(entryCount_)] = number;
+    ++entryCount_;
+    ++liveEntries_;
 }
 
 int32_t Board::numberOf(int32_t id) const {
@@ -140,8 +152,10 @@ int32_t Board::numberOfIdAt(int x, int y) const {
 std::vector<std::pair<int32_t, int32_t>> Board::numbers() const {
     std::vector<std::pair<int32_t, int32_t>> all;
     all.reserve(numberCount());
-    for (int i = 0; i < entryCount_; ++i)
-        all.emplace_back(entryIds_[static_cast<size_t>(i)], entryNumbers_[static_cast<size_t>(i)]);
+    for (int i = 0; i < entryCount_; ++i) {
+        if (entryNumbers_[static_cast<size_t>(i)] != 0)
+            all.emplace_back(entryIds_[static_cast<size_t>(i)], entryNumbers_[static_cast<size_t>(i)]);
+    }
     all.insert(all.end(), moreEntries_.begin(), moreEntries_.end());
     return all;
 }
@@ -158,12 +172,8 @@ void Board::setNumber(int32_t id, int32_t number) {
         moreEntries_[static_cast<size_t>(index - entryCount_)].second = number;
     } else if (index >= 0) {
         entryNumbers_[static_cast<size_t>(index)] = number;
-    } else if (entryCount_ < kCells) {
-        entryIds_[static_cast<size_t>(entryCount_)] = id;
-        entryNumbers_[static_cast<size_t>(entryCount_)] = number;
-        ++entryCount_;
     } else {
-        moreEntries_.emplace_back(id, number);
+        appendEntry(id, number);
     }
     for (int y = 0; y < kRows; ++y) {
         for (int x = 0; x < kColumns; ++x) {

@@ -59,7 +59,7 @@ class Board {
     void setNumber(int32_t id, int32_t number);
     // (id, number) of every id that has a number, in the order they were given one.
     std::vector<std::pair<int32_t, int32_t>> numbers() const;
-    size_t numberCount() const { return static_cast<size_t>(entryCount_) + moreEntries_.size(); }
+    size_t numberCount() const { return static_cast<size_t>(liveEntries_) + moreEntries_.size(); }
     // The numbers of the cells, 0 for an empty one.
     Numbers numberGrid() const { return cellNumbers_; }
     const Numbers& cellNumbers() const { return cellNumbers_; }
@@ -135,14 +135,17 @@ class Board {
     // Index of the id in the numbers, in their order; -1 when it has none.
     int findEntry(int32_t id) const;
     void eraseEntry(int index);
+    void appendEntry(int32_t id, int32_t number);
 
     Ids ids_{};
     // The numbers by id, in the order they were given, the first kCells in place so that a copy
     // of the board (the bot makes thousands a move) needs no heap; only a board set up by hand
-    // with numbers for ids off the board can need more.
+    // with numbers for ids off the board can need more, and those come after the ones in place.
+    // A number cleared in place leaves a gap (number 0) until the places are needed again.
     std::array<int32_t, kCells> entryIds_{};
     std::array<int32_t, kCells> entryNumbers_{};
-    int32_t entryCount_ = 0;
+    int32_t entryCount_ = 0;  // places used, gaps included
+    int32_t liveEntries_ = 0;
     std::vector<std::pair<int32_t, int32_t>> moreEntries_;
     // The number of the id on each cell, kept in step with ids_ and numbers_: the rules read a
     // cell's number far more often than they change one.
