@@ -73,8 +73,19 @@ int32_t Board::idAt(Vec2 position) const {
     return ids_[static_cast<unsigned>(position.y)][static_cast<unsigned>(position.x)];
 }
 
+bool Board::isOnSomeCell(int32_t id) const {
+    for (const auto& row : ids_) {
+        for (const int32_t cell : row) {
+            if (cell == id) return true;
+        }
+    }
+    return false;
+}
+
 void Board::setIdAt(int x, int y, int32_t id) {
     if (!onCells(x, y)) return;
+    if (uniqueIds_ && id != 0 && ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] != id && isOnSomeCell(id))
+        uniqueIds_ = false;
     ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] = id;
     cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] = numberOf(id);
 }
@@ -177,8 +188,10 @@ void Board::setNumber(int32_t id, int32_t number) {
     }
     for (int y = 0; y < kRows; ++y) {
         for (int x = 0; x < kColumns; ++x) {
-            int32_t& cell = cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)];
-            cell = ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] == id ? number : cell;
+            if (ids_[static_cast<size_t>(y)][static_cast<size_t>(x)] != id) continue;
+            cellNumbers_[static_cast<size_t>(y)][static_cast<size_t>(x)] = number;
+            // The empty cell is on many cells; a tile on one.
+            if (uniqueIds_ && id != 0) return;
         }
     }
 }
@@ -278,6 +291,14 @@ void Board::deleteCells(const int32_t* ids, size_t count) {
     for (const int32_t id : std::span(ids, count)) {
         const int entry = findEntry(id);
         if (entry >= 0) eraseEntry(entry);
+        if (uniqueIds_ && id != 0) {
+            // The one cell of the tile, if it is on the board.
+            const Vec2 cell = positionOfId(id);
+            if (cell.x < 0.0f) continue;
+            ids_[static_cast<size_t>(cell.y)][static_cast<size_t>(cell.x)] = 0;
+            cellNumbers_[static_cast<size_t>(cell.y)][static_cast<size_t>(cell.x)] = 0;
+            continue;
+        }
         // Every cell of the id loses its number, in one pass without a branch.
         int cells = 0;
         int lastX = 0, lastY = 0;
@@ -345,6 +366,8 @@ bool Board::refillTopRow(const NumberDraw& draw) {
         if (lastId_ >= kMaxCellId) break;  // no id left to hand out
         const int32_t number = draw(x);
         ++lastId_;
+        // An id handed out is new, unless a board set up by hand already holds it.
+        if (uniqueIds_ && isOnSomeCell(lastId_)) uniqueIds_ = false;
         setNumber(lastId_, number);
         row[static_cast<size_t>(x)] = lastId_;
         cellNumbers_[kTopRow][static_cast<size_t>(x)] = number;

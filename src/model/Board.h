@@ -151,6 +151,10 @@ class Board {
     // cell's number far more often than they change one.
     Numbers cellNumbers_{};
     int32_t lastId_ = 0;
+    // No id stands on two cells, as in every game (the rules never put one twice); a board set
+    // up by hand that does is handled cell by cell.
+    bool uniqueIds_ = true;
+    bool isOnSomeCell(int32_t id) const;
 };
 
 }  // namespace numora
