@@ -336,3 +336,41 @@ TEST(Board, SettlingIsFallingOneRowUntilNothingMoves) {
         EXPECT_FALSE(settled.fallOneRow(true)) << round;
     }
 }
+
+TEST(Board, AnIdOnTwoCellsIsNumberedAndDeletedOnBoth) {
+    // Only a board set up by hand puts an id on two cells, by a cell written or by a refill
+    // handing out an id that is already there; the number reaches both cells and a delete
+    // empties the first, column by column, and clears the number of both.
+    struct Case {
+        const char* name;
+        void (*setUp)(Board&);
+    };
+    const Case cases[] = {
+        {"written twice",
+         [](Board& b) {
+             b.setIdAt(3, 0, 7);
+             b.setIdAt(1, 4, 7);
+         }},
+        {"handed out again",
+         [](Board& b) {
+             for (int x = 0; x < Board::kColumns; ++x) b.setIdAt(x, Board::kTopRow, x == 1 ? 0 : 50 + x);
+             b.setIdAt(3, 0, 7);
+             b.setLastId(6);
+             b.refillTopRow([](int) { return 1; });
+         }},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        c.setUp(board);
+        ASSERT_EQ(board.idAt(3, 0), 7) << c.name;
+        ASSERT_EQ(board.idAt(1, 4), 7) << c.name;
+        board.setNumber(7, 6);
+        EXPECT_EQ(board.numberAt(3, 0), 6) << c.name;
+        EXPECT_EQ(board.numberAt(1, 4), 6) << c.name;
+        board.deleteCells({7});
+        EXPECT_EQ(board.idAt(1, 4), 0) << c.name;  // column 1 comes before column 3
+        EXPECT_EQ(board.idAt(3, 0), 7) << c.name;
+        EXPECT_EQ(board.numberAt(3, 0), 0) << c.name;
+        EXPECT_EQ(board.numberOf(7), 0) << c.name;
+    }
+}
