@@ -97,7 +97,7 @@ void playMerge(const Board& board, const int32_t* group, int count, int column, 
 
 // Weights found by playing thousands of games on the board rules (bench/model/policy_play): this
 // set reaches 11 in about a fifth of games, where merging for the score alone almost never does.
-// Three moves deep costs about a millisecond a move; two deep, a tenth, reaches 11 in 5 %.
+// Three moves deep costs about half a millisecond a move; two deep, a tenth, reaches 11 in 5 %.
 constexpr double kPair = 3.0;      // two equal neighbours: a merge waiting
 constexpr double kStep = 2.0;      // neighbours one apart: a merge makes them equal
 constexpr double kLow = 0.5;       // a big number near the bottom, away from the new tiles
