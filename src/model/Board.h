@@ -22,6 +22,7 @@ class Board {
     static constexpr int kColumns = 5;
     static constexpr int kRows = 5;
     static constexpr int kTopRow = kRows - 1;
+    static constexpr int kCells = kColumns * kRows;
     // Limits that keep 32-bit arithmetic from overflowing (see GridModel).
     static constexpr int32_t kMaxCellId = 1'000'000'000;
     static constexpr int32_t kMaxCellNumber = 1'000;
@@ -56,10 +57,12 @@ class Board {
     int32_t numberAt(int x, int y) const;
     // 0 removes the id's number.
     void setNumber(int32_t id, int32_t number);
-    // (id, number) of every id that has a number, in no particular order.
-    const std::vector<std::pair<int32_t, int32_t>>& numbers() const { return numbers_; }
+    // (id, number) of every id that has a number, in the order they were given one.
+    std::vector<std::pair<int32_t, int32_t>> numbers() const;
+    size_t numberCount() const { return static_cast<size_t>(liveEntries_) + moreEntries_.size(); }
     // The numbers of the cells, 0 for an empty one.
-    Numbers numberGrid() const;
+    Numbers numberGrid() const { return cellNumbers_; }
+    const Numbers& cellNumbers() const { return cellNumbers_; }
     // The largest number on a cell, 0 on an empty board.
     int32_t highestNumber() const;
 
@@ -76,19 +79,35 @@ class Board {
                                std::vector<int32_t>& claimed) const;
     // A fresh search.
     std::vector<int32_t> group(engine::Vec2 position, bool tutorial) const;
+    // The ids of a fresh search, held without the heap: it claims each cell at most once.
+    struct GroupIds {
+        std::array<int32_t, kCells> ids{};
+        int size = 0;
+        const int32_t* begin() const { return ids.data(); }
+        const int32_t* end() const { return ids.data() + size; }
+        bool contains(int32_t id) const;
+        void push_back(int32_t id) { ids[static_cast<size_t>(size++)] = id; }
+    };
+    // A fresh search from the cell (x, y) of the board, the whole group (no tutorial area).
+    void group(int x, int y, GroupIds& out) const;
     // The ids that stand inside the tutorial area, in the order given.
     std::vector<int32_t> inTutorialArea(const std::vector<int32_t>& ids) const;
     // Merges `group`, as searched from the position (so the tile there comes first when it is in
     // it), into that tile: the rest of the group goes, the tile rises by one (a tile of
     // kMaxCellNumber stays as it is). Returns the tile's new number.
     int32_t merge(engine::Vec2 position, const std::vector<int32_t>& group);
+    int32_t merge(engine::Vec2 position, const int32_t* group, size_t count);
     // Empties the cells of the ids and forgets their numbers.
     void deleteCells(const std::vector<int32_t>& ids);
+    void deleteCells(const int32_t* ids, size_t count);
 
     // [SECTION] Gravity and refill.
     // Lets every stack above a hole fall by one row; with `wholeBoard` false the top row stays.
     // True if a tile moved.
     bool fallOneRow(bool wholeBoard);
+    // Lets the tiles fall until none can: fallOneRow(true) until it is false, column by column
+    // (each column falls on its own). True if a tile moved.
+    bool settle();
     // Fills the empty cells of the top row with new tiles, ids handed out and numbers drawn left
     // to right; a cell stays empty once the ids have reached kMaxCellId. True if a tile was made.
     bool refillTopRow(const NumberDraw& draw);
@@ -107,14 +126,35 @@ class Board {
     bool operator==(const Board& other) const;
 
   private:
-    void claimNeighbours(int x, int y, int32_t number, std::vector<int32_t>& claimed) const;
+    template <typename Claimed>
+    void claimNeighbours(int x, int y, int32_t number, Claimed& claimed) const;
+    // The fall of one step in column x, over rows 0 to rowsHandled.
+    bool fallColumnOneRow(int x, int rowsHandled);
+    // The number of the id on a cell, without a lookup for a tile.
+    int32_t numberOfIdAt(int x, int y) const;
+    // Index of the id in the numbers, in their order; -1 when it has none.
+    int findEntry(int32_t id) const;
+    void eraseEntry(int index);
+    void appendEntry(int32_t id, int32_t number);
 
     Ids ids_{};
-    std::vector<std::pair<int32_t, int32_t>> numbers_;
+    // The numbers by id, in the order they were given, the first kCells in place so that a copy
+    // of the board (the bot makes thousands a move) needs no heap; only a board set up by hand
+    // with numbers for ids off the board can need more, and those come after the ones in place.
+    // A number cleared in place leaves a gap (number 0) until the places are needed again.
+    std::array<int32_t, kCells> entryIds_{};
+    std::array<int32_t, kCells> entryNumbers_{};
+    int32_t entryCount_ = 0;  // places used, gaps included
+    int32_t liveEntries_ = 0;
+    std::vector<std::pair<int32_t, int32_t>> moreEntries_;
     // The number of the id on each cell, kept in step with ids_ and numbers_: the rules read a
     // cell's number far more often than they change one.
     Numbers cellNumbers_{};
     int32_t lastId_ = 0;
+    // No id stands on two cells, as in every game (the rules never put one twice); a board set
+    // up by hand that does is handled cell by cell.
+    bool uniqueIds_ = true;
+    bool isOnSomeCell(int32_t id) const;
 };
 
 }  // namespace numora

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -255,3 +256,121 @@ TEST(Board, WithNumbersLaysIdsOutAsOnANewGame) {
 }
 
 }  // namespace
+
+TEST(Board, NumbersKeepTheOrderTheyWereGivenInBeyondOneACell) {
+    // Numbers for more ids than there are cells (a board set up by hand): every number set,
+    // changed, cleared or deleted leaves the list as a plain list of (id, number) would be.
+    using Entries = std::vector<std::pair<int32_t, int32_t>>;
+    Board board;
+    Entries expected;
+    auto set = [&](int32_t id, int32_t number) {
+        board.setNumber(id, number);
+        auto it = std::find_if(expected.begin(), expected.end(), [id](const auto& e) { return e.first == id; });
+        if (number == 0) {
+            if (it != expected.end()) expected.erase(it);
+        } else if (it != expected.end()) {
+            it->second = number;
+        } else {
+            expected.emplace_back(id, number);
+        }
+    };
+    auto check = [&](const char* step) {
+        EXPECT_EQ(board.numbers(), expected) << step;
+        EXPECT_EQ(board.numberCount(), expected.size()) << step;
+        for (const auto& [id, number] : expected) EXPECT_EQ(board.numberOf(id), number) << step << " id " << id;
+        const Board copy = board;
+        EXPECT_TRUE(copy == board) << step;
+        EXPECT_EQ(copy.numbers(), expected) << step;
+    };
+
+    for (int32_t id = 1; id <= 40; ++id) set(id * 7, id);
+    check("forty set");
+    set(21, 0);  // one of the first 25 goes: the 26th moves up into its place
+    check("an early one cleared");
+    set(7 * 30, 0);  // one beyond the first 25
+    check("a late one cleared");
+    set(7 * 33, 99);
+    set(7 * 2, 98);
+    check("numbers changed in place");
+    board.deleteCells({7 * 35, 7 * 4, 12345});
+    expected.erase(std::find(expected.begin(), expected.end(), std::pair<int32_t, int32_t>{7 * 35, 35}));
+    expected.erase(std::find(expected.begin(), expected.end(), std::pair<int32_t, int32_t>{7 * 4, 4}));
+    check("cells deleted");
+    for (int32_t id = 1; id <= 20; ++id) set(id * 7, 0);
+    check("back under one a cell");
+    set(21, 5);
+    set(7 * 41, 6);
+    check("added again");
+    for (const auto& [id, number] : Entries(expected)) set(id, 0);
+    check("all cleared");
+    EXPECT_TRUE(board == Board());
+}
+
+TEST(Board, SettlingIsFallingOneRowUntilNothingMoves) {
+    // Boards with holes anywhere, ids in any order and an empty cell's number set by hand on
+    // some: settling leaves each exactly as the steps do.
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        Board board;
+        const uint32_t holes = 1 + next(8);  // one cell in `holes` is empty, on average
+        for (int y = 0; y < Board::kRows; ++y) {
+            for (int x = 0; x < Board::kColumns; ++x) {
+                if (next(holes) == 0) continue;
+                const auto id = static_cast<int32_t>(1 + next(40));
+                board.setNumber(id, static_cast<int32_t>(1 + next(9)));
+                board.setIdAt(x, y, id);
+            }
+        }
+        if (round % 10 == 0) board.setNumber(0, 4);
+        Board stepped = board;
+        bool steppedMoved = false;
+        while (stepped.fallOneRow(true)) steppedMoved = true;
+        Board settled = board;
+        EXPECT_EQ(settled.settle(), steppedMoved) << round;
+        EXPECT_TRUE(settled == stepped) << round;
+        EXPECT_EQ(settled.numberGrid(), stepped.numberGrid()) << round;
+        EXPECT_FALSE(settled.fallOneRow(true)) << round;
+    }
+}
+
+TEST(Board, AnIdOnTwoCellsIsNumberedAndDeletedOnBoth) {
+    // Only a board set up by hand puts an id on two cells, by a cell written or by a refill
+    // handing out an id that is already there; the number reaches both cells and a delete
+    // empties the first, column by column, and clears the number of both.
+    struct Case {
+        const char* name;
+        void (*setUp)(Board&);
+    };
+    const Case cases[] = {
+        {"written twice",
+         [](Board& b) {
+             b.setIdAt(3, 0, 7);
+             b.setIdAt(1, 4, 7);
+         }},
+        {"handed out again",
+         [](Board& b) {
+             for (int x = 0; x < Board::kColumns; ++x) b.setIdAt(x, Board::kTopRow, x == 1 ? 0 : 50 + x);
+             b.setIdAt(3, 0, 7);
+             b.setLastId(6);
+             b.refillTopRow([](int) { return 1; });
+         }},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        c.setUp(board);
+        ASSERT_EQ(board.idAt(3, 0), 7) << c.name;
+        ASSERT_EQ(board.idAt(1, 4), 7) << c.name;
+        board.setNumber(7, 6);
+        EXPECT_EQ(board.numberAt(3, 0), 6) << c.name;
+        EXPECT_EQ(board.numberAt(1, 4), 6) << c.name;
+        board.deleteCells({7});
+        EXPECT_EQ(board.idAt(1, 4), 0) << c.name;  // column 1 comes before column 3
+        EXPECT_EQ(board.idAt(3, 0), 7) << c.name;
+        EXPECT_EQ(board.numberAt(3, 0), 0) << c.name;
+        EXPECT_EQ(board.numberOf(7), 0) << c.name;
+    }
+}
