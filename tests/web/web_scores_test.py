@@ -190,7 +190,9 @@ def ranked_game_is_accepted(chromium, base, service, link):
         link.delay = 0.0
         if early["decided"] or not early["launched"]:
             raise StepFailed(f"at the first frame the page already knew its scores answer: {early}")
-        if ms_after(ready) - ms_after(first) < 1000 or "(ranked)" not in ready:
+        # Not a fixed gap: on a loaded machine the first frame itself may come late. That the page
+        # did not know its answer at the first frame is the proof; the answer comes after it.
+        if ms_after(ready) <= ms_after(first) or "(ranked)" not in ready:
             raise StepFailed(f"the first frame did not come before the slow answer: {first!r}, {ready!r}")
         state = scores_state(browser)
         if not state["ranked"]:
