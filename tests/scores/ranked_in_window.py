@@ -112,10 +112,25 @@ def main():
             fail("the other player's game is not on the board")
 
         # 2. The ranked game in the window, played by the bot.
-        data = os.path.join(args.work, "data")
-        window = Window(args.program, args.work, "ranked", WINDOW, data, 1,
-                        ["--scores-url", url, "--autoplay", "--fast-bot"])
-        shown = wait(lambda: first_scores(window.log), 240, "the end of the bot's ranked game in the window")
+        # The server deals the seed, so how long the game lasts is chance: most end within two
+        # minutes, a rare one plays on for many. One that has not ended by then is left (it was
+        # never finished, so never sent) and a new player starts a new ranked game.
+        shown = None
+        for attempt in range(1, 4):
+            data = os.path.join(args.work, "data")
+            shutil.rmtree(data, ignore_errors=True)
+            window = Window(args.program, args.work, "ranked", WINDOW, data, 1,
+                            ["--scores-url", url, "--autoplay", "--fast-bot"])
+            try:
+                shown = steps.wait_until(lambda: first_scores(window.log), 150, "the end of the ranked game")
+                break
+            except steps.StepFailed:
+                print("the dealt game %d is still going after 150 s: a new one" % attempt, file=sys.stderr)
+                window.close()
+                window = None
+                os.remove(os.path.join(args.work, "ranked.jsonl"))
+        if not shown:
+            fail("none of three ranked games in the window ended within 150 s")
         wait(lambda: not waiting_games(data), 60, "the finished game leaving the outbox")
         if os.path.exists(os.path.join(data, "scores", "refused")):
             fail("the server refused the window's game: %s" % os.listdir(os.path.join(data, "scores", "refused")))
