@@ -12,6 +12,28 @@ import threading
 import urllib.parse
 
 
+def forward(handler, host, port, body):
+    """Passes `handler`'s request (method, path, body, content type, token) to host:port and its
+    answer back; 502 when nothing answers there."""
+    headers = {k: v for k, v in handler.headers.items() if k.lower() in ("content-type", "authorization")}
+    conn = http.client.HTTPConnection(host, port, timeout=60)
+    try:
+        conn.request(handler.command, handler.path, body=body, headers=headers)
+        answer = conn.getresponse()
+        data = answer.read()
+    except OSError:
+        handler.send_error(502, "the scores service does not answer")
+        return
+    finally:
+        conn.close()
+    handler.send_response(answer.status)
+    for name in ("Content-Type", "Retry-After"):
+        if answer.getheader(name):
+            handler.send_header(name, answer.getheader(name))
+    handler.send_header("Content-Length", str(len(data)))
+    handler.end_headers()
+    handler.wfile.write(data)
+
 class PageHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -36,25 +58,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     def _proxy(self):
         api = urllib.parse.urlsplit(self.server.api)
         length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length > 0 else None
-        headers = {k: v for k, v in self.headers.items() if k.lower() in ("content-type", "authorization")}
-        conn = http.client.HTTPConnection(api.hostname, api.port, timeout=60)
-        try:
-            conn.request(self.command, self.path, body=body, headers=headers)
-            answer = conn.getresponse()
-            data = answer.read()
-        except OSError:
-            self.send_error(502, "the scores service does not answer")
-            return
-        finally:
-            conn.close()
-        self.send_response(answer.status)
-        for name in ("Content-Type", "Retry-After"):
-            if answer.getheader(name):
-                self.send_header(name, answer.getheader(name))
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        forward(self, api.hostname, api.port, self.rfile.read(length) if length > 0 else None)
 
     def _is_api(self):
         return self.server.api and self.path.startswith("/api/")

@@ -19,7 +19,6 @@ Prints one line per step; exit status 0 when all passed, 1 when one failed, 77 (
 page, Chromium or numora-scores is missing.
 """
 import argparse
-import http.client
 import http.server
 import json
 import os
@@ -99,22 +98,7 @@ class FlakyLink:
                     self.send_error(503, "overloaded")
                     return
                 time.sleep(link.delay)
-                headers = {k: v for k, v in self.headers.items() if k.lower() in ("content-type", "authorization")}
-                conn = http.client.HTTPConnection("127.0.0.1", target_port, timeout=60)
-                try:
-                    conn.request(self.command, self.path, body=body, headers=headers)
-                    answer = conn.getresponse()
-                    data = answer.read()
-                except OSError:
-                    self.send_error(502, "the scores service does not answer")
-                    return
-                finally:
-                    conn.close()
-                self.send_response(answer.status)
-                self.send_header("Content-Type", answer.getheader("Content-Type") or "application/json")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
+                serve.forward(self, "127.0.0.1", target_port, body)
 
             do_GET = do_POST = handle_one
 
