@@ -184,14 +184,8 @@ double search(const Board& board, int depth) {
 }  // namespace
 
 Board MovePolicy::afterMerge(const Board& board, const std::vector<int32_t>& group, int column, int row) {
-    // As the board searches it from the target: the target first, the rest of the group goes.
-    std::vector<int32_t> fromTarget = group;
-    const auto target = std::find(fromTarget.begin(), fromTarget.end(), board.idAt(column, row));
-    if (target != fromTarget.end()) std::rotate(fromTarget.begin(), target, target + 1);
-    Board next = board;
-    next.merge(Board::positionOf(column, row), fromTarget);
-    while (next.fallOneRow(true)) {
-    }
+    Board next;
+    playMerge(board, group.data(), static_cast<int>(group.size()), column, row, next);
     return next;
 }
 
