@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "PagePictureCodec.h"
 #include "WebPageServices.h"
 #include "app/CommandLine.h"
 #include "bot/AutoPlayer.h"
@@ -29,7 +30,9 @@
 #include "engine/base/Random.h"
 #include "engine/scene/input/EventDispatcher.h"
 #include "engine/platform/FramePacer.h"
+#include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -73,8 +76,12 @@ numora::scores::FetchTransport gScoresTransport;
 std::unique_ptr<numora::scores::PageRankedPlay> gRanked;
 std::unique_ptr<numora::AutoPlayer> gBot;  // --autoplay: the bot plays (a demo, the web tests)
 bool gLaunched = false;
-// The scores service's answer is in (or given up on): the game is ranked or not, its input flows.
+// The scores service's answer is in (or given up on): the game is ranked or not.
 bool gDecided = false;
+// The page's pictures beyond the first screen's are in (numora_web_later_pictures_in): the game
+// may show any of its screens. Its input flows once this and gDecided are true.
+bool gLaterPictures = false;
+bool gInputFlows = false;
 uint64_t gDrawsAtLaunch = 0;  // the random source's draws when the game launched
 engine::FramePacer gPacer;
 bool gFirstFrameDone = false;
@@ -93,6 +100,7 @@ void saveStorageIfDirty() {
 // One animation frame; the pacer keeps the game's steps at its own rate whatever the screen's.
 bool launch();
 void settle();
+void letInputFlow();
 
 void frame() {
     if (!gDecided && gRanked->decided(emscripten_get_now())) settle();
@@ -168,7 +176,7 @@ PageDriver gPageDriver;
 class BotGate : public numora::FrameDriver {
   public:
     void afterFrame(uint64_t frame) override {
-        if (gBot && gDecided) gBot->afterFrame(frame);
+        if (gBot && gInputFlows) gBot->afterFrame(frame);
     }
     bool finished() const override { return gBot && gBot->finished(); }
 };
@@ -196,6 +204,14 @@ void settle() {
             gScoresTransport, kDataDir, [](int board) { return gNativeSide->fallback().localTable(board); });
         gNativeSide->fallback().setLeaderboardSource(world.get());
     }
+    letInputFlow();
+}
+
+// The player's input, queued meanwhile, goes to the game once the scores service answered and
+// every picture a tap may show is in.
+void letInputFlow() {
+    if (gInputFlows || !gDecided || !gLaterPictures) return;
+    gInputFlows = true;
     engine::EventDispatcher::shared().setHeld(false);
     char line[96];
     std::snprintf(line, sizeof line, "numora: ready after %.0f ms (%s)", emscripten_get_now(),
@@ -267,6 +283,13 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
     if (!launch()) return;
     // 0: the browser's animation frame; false: this call returns (the page keeps the game alive).
     emscripten_set_main_loop(frame, 0, false);
+}
+
+// The page has every picture of its density now, not only the first screen's (they come after the
+// first frame).
+EMSCRIPTEN_KEEPALIVE void numora_web_later_pictures_in() {
+    gLaterPictures = true;
+    if (gLaunched) letInputFlow();
 }
 
 EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
@@ -400,6 +423,9 @@ int main(int argc, char** argv) {
     engine::Log::setEnabled(gOptions.verbose);
     if (gOptions.seed) engine::Random::shared().seed(*gOptions.seed);
 
+    // The pictures come decoded by the browser; the rest (and every PNG written) through SDL2_image.
+    engine::ImageCodec::install(
+        std::make_unique<numora::PagePictureCodec>(std::make_unique<engine::SdlImageCodec>()));
     // The page preloads the generated assets into its file system.
     auto& files = engine::FileUtils::shared();
     files.setAssetSearchPaths({kAssetsDir});

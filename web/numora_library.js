@@ -265,8 +265,16 @@ mergeInto(LibraryManager.library, {
       storage.claimAndLoad(function () {
         // Handed over while the files were loading: the other tab plays.
         if (storage.lost) return;
-        Module.ccall('numora_web_start', null, [], []);
-        if (typeof Module.numoraStarted === 'function') Module.numoraStarted();
+        // The page may still be decoding the first screen's pictures (index.html); without them
+        // the game does not start.
+        var before = typeof Module.numoraBeforeStart === 'function' ? Module.numoraBeforeStart() : null;
+        var start = function () {
+          if (storage.lost) return;
+          Module.ccall('numora_web_start', null, [], []);
+          if (typeof Module.numoraStarted === 'function') Module.numoraStarted();
+        };
+        if (before) before.then(start, function () {});  // the page says what failed
+        else start();
       });
     };
     if (typeof Module.numoraWhenOurs === 'function') Module.numoraWhenOurs(play);
@@ -280,6 +288,30 @@ mergeInto(LibraryManager.library, {
   // Time from the page's start to the game's first frame, for the console (and the web test).
   numora_js_first_frame: function () {
     console.log('numora: first frame after ' + Math.round(performance.now()) + ' ms');
+    if (typeof Module.numoraFirstFrame === 'function') Module.numoraFirstFrame();
+  },
+
+  // The pictures the page decoded (index.html: Module.numoraPicture(path), {width, height}, and
+  // Module.numoraPicturePixels(path, width, height), straight RGBA), for web/PagePictureCodec.cpp.
+  // 0: the page has no such picture (the game reads the file itself).
+  numora_js_picture_size: function (path, width, height) {
+    var picture = typeof Module.numoraPicture === 'function' ? Module.numoraPicture(UTF8ToString(path)) : null;
+    if (!picture) return 0;
+    HEAP32[width >> 2] = picture.width;
+    HEAP32[height >> 2] = picture.height;
+    return 1;
+  },
+
+  numora_js_picture_pixels: function (path, out, width, height) {
+    var pixels = null;
+    try {
+      pixels = Module.numoraPicturePixels(UTF8ToString(path), width, height);
+    } catch (e) {
+      console.warn('numora: cannot read the pixels of ' + UTF8ToString(path) + ': ' + e);
+    }
+    if (!pixels || pixels.length !== width * height * 4) return 0;
+    HEAPU8.set(pixels, out);
+    return 1;
   },
 
   // The page leaving sight (another tab, a phone's home button) or being closed: the game's

@@ -202,6 +202,14 @@ def packs_fetched(run):
                                 ".filter(n => /[.]pack$/.test(n))")
 
 
+def packs_before_first_frame(run):
+    """The packs this page load asked for before its first frame was drawn."""
+    line = [text for text in run.browser.console_lines(since_mark=False) if "numora: first frame after" in text][-1]
+    first = float(line.split("after", 1)[1].split()[0])
+    return run.browser.evaluate(f"performance.getEntriesByType('resource').filter(e => e.startTime < {first})"
+                                ".map(e => e.name.split('/').pop()).filter(n => /[.]pack$/.test(n))")
+
+
 def undecodable_lines(run):
     return sum("libpng error" in line for line in run.browser.console_lines(since_mark=False))
 
@@ -215,8 +223,12 @@ def step_rotate(run):
     c = run.canvas()
     check((c["width"], c["height"]) == (1280, 720), f"landscape buffer {c['width']}x{c['height']}, wanted 1280x720")
     # A start fetches the pictures of its own pixel ratio only: 720 pixels high at 1x is the game
-    # at 1.5 pixels a point, 0.3 of the full pictures, so the x0.35 copies.
-    check(packs_fetched(run) == ["numora-x0.35.pack"], f"the start fetched {packs_fetched(run)}")
+    # at 1.5 pixels a point, 0.3 of the full pictures, so the x0.35 copies; the first screen's
+    # before the first frame, the others after it.
+    check(packs_before_first_frame(run) == ["numora-x0.35.pack"],
+          f"before its first frame the start fetched {packs_before_first_frame(run)}")
+    check(packs_fetched(run) == ["numora-x0.35.pack", "numora-x0.35-later.pack"],
+          f"the start fetched {packs_fetched(run)}")
     undecoded = undecodable_lines(run)
     run.browser.send("Emulation.setDeviceMetricsOverride",
                      {"width": 720, "height": 1280, "deviceScaleFactor": 2, "mobile": True})
@@ -242,7 +254,8 @@ def step_rotate(run):
     run.take_screen("rotated")
     # 1440 pixels across is 4.5 a point: the full pictures, fetched before the game drew at that
     # resolution (never from a picture's header alone, which the data holds in its place).
-    check("numora-x1.pack" in packs_fetched(run), f"after the turn the page fetched {packs_fetched(run)}")
+    check({"numora-x1.pack", "numora-x1-later.pack"} <= set(packs_fetched(run)),
+          f"after the turn the page fetched {packs_fetched(run)}")
     check(undecodable_lines(run) == undecoded, "the game decoded a picture it did not have yet: "
           + str([line for line in run.browser.console_lines(since_mark=False) if "libpng error" in line][-3:]))
     run.browser.send("Emulation.setDeviceMetricsOverride",
