@@ -493,7 +493,103 @@ def background_beside_the_column(screen):
 
 # [SECTION] The table
 
-def game_steps(visible_height):
+# [SECTION] The pictures, decoded by the browser
+
+def density_of_window():
+    """The copies this window's pixel ratio of 1 loads: the page's rule (index.html, densityFor)."""
+    zoom = min(WINDOW[0] / 320, WINDOW[1] / 480) / 5
+    return next((name for name, z in (("x0.25", 0.25), ("x0.35", 0.35), ("half", 0.5), ("x0.7", 0.7))
+                 if z >= zoom * 0.95), "x1")
+
+
+def pack_index(page_dir, name):
+    with open(os.path.join(page_dir, name), "rb") as f:
+        length = int.from_bytes(f.read(4), "little")
+        return json.loads(f.read(length))
+
+
+def first_frame_took_its_own_pictures(run, page_dir):
+    """The first frame drew only pictures of the first pack (the second comes after it), the
+    pixels the page's decoding gave, and among them the font page and the title."""
+    first = pack_index(page_dir, f"numora-{density_of_window()}.pack")
+    ours = {entry["path"] for entry in first["pictures"]}
+    took = run.browser.evaluate("window.numoraPicturesAtFirstFrame || null")
+    if not took:
+        raise StepFailed(f"the first frame took no picture from the page: {took}")
+    strays = [path for path in took if path not in ours]
+    if strays:
+        raise StepFailed(f"the first frame took pictures of the second pack: {strays}")
+    for name in ("Helvetica_Neue_Bold.png", "title.png"):
+        if not any(path.endswith("/" + name) for path in took):
+            raise StepFailed(f"the first frame did not take {name} from the page: {took}")
+    lines = [line for line in run.browser.console_lines(since_mark=False)
+             if "cannot load image" in line or "libpng error" in line]
+    if lines:
+        raise StepFailed(f"the game read a picture itself: {lines[:3]}")
+
+
+PIXELS_JS = """(async () => {
+  const pixels = %s;
+  if (!pixels) return null;
+  let text = '';
+  for (let i = 0; i < pixels.length; i += 32768) text += String.fromCharCode.apply(null, pixels.subarray(i, i + 32768));
+  return btoa(text);
+})()"""
+
+
+def pixels_differ(got, picture):
+    """How the page's RGBA pixels differ from a decoded PNG's, as seen: the mean difference of a
+    channel (colour weighted by its opacity: under a transparent pixel it shows nowhere), the share
+    of pixels off by more than 24 levels in some channel, and the mean colour difference where
+    both are partly transparent (premultiplied colour would show there)."""
+    total = far = edge = edge_count = 0
+    channels = picture.channels
+    for y in range(picture.height):
+        row = picture.rows[y]
+        for x in range(picture.width):
+            at, want = (y * picture.width + x) * 4, row[x * channels:x * channels + channels]
+            alpha = want[3] if channels == 4 else 255
+            have = got[at:at + 4]
+            seen = max(alpha, have[3]) / 255
+            d = [abs(have[c] - want[c]) * seen for c in range(3)] + [abs(have[3] - alpha)]
+            total += sum(d)
+            far += max(d) > 24
+            if 16 < alpha < 240 and 16 < have[3] < 240:
+                edge += sum(d[:3]) / 3
+                edge_count += 1
+    n = picture.width * picture.height
+    return total / (4 * n), far / n, edge / edge_count if edge_count else 0.0
+
+
+def pictures_are_the_files(run, assets_dir):
+    """The pixels the page hands the game are the built pictures', within what the smaller forms on
+    the wire change (pngquant's palette, WebP's near-lossless ramps): in RGBA order, straight alpha,
+    the right size; decoded ahead (the start's way) and through an image element (later)."""
+    density = density_of_window()
+    for name in ("title.png", "button_new_game.png", "Helvetica_Neue_Bold.png", "dialog_win.png",
+                 "tutorial_step1.png"):
+        path = f"/assets/{density}/{name}"
+        with open(os.path.join(assets_dir, density, name), "rb") as f:
+            picture = Picture(f.read())
+        for way, expression in (("decoded ahead", f"await numoraDebugPictureAhead({path!r})"),
+                                ("read back", f"numoraDebugPicture({path!r})")):
+            encoded = run.browser.evaluate(PIXELS_JS % expression, timeout=60)
+            if encoded is None and way == "decoded ahead":
+                continue  # a browser without ImageDecoder: the start reads bitmaps back instead
+            if encoded is None:
+                raise StepFailed(f"the page has no pixels for {path}")
+            got = base64.b64decode(encoded)
+            if len(got) != picture.width * picture.height * 4:
+                raise StepFailed(f"{path} {way}: {len(got)} bytes for {picture.width} x {picture.height}")
+            mean, far, edge = pixels_differ(got, picture)
+            run.figures[f"{name} {way}, off the built picture"] = (
+                f"{mean:.2f} levels a channel, {far * 100:.2f} % of pixels by more than 24, edges {edge:.1f}")
+            if mean > 1.5 or far > 0.005 or edge > 6:
+                raise StepFailed(f"{path} {way} is not the built picture: mean {mean:.2f} levels a channel, "
+                                 f"{far * 100:.2f} % off by more than 24, colour {edge:.1f} off at soft edges")
+
+
+def game_steps(visible_height, page_dir, assets_dir):
     """A first launch on a fresh browser profile, a new game, the stored settings after a reload,
     a host page's hook and a wide window. The title's letters are tiles of the palette; the menu's
     buttons are found where the game draws them; the tutorial by its first picture and board (a
@@ -510,6 +606,9 @@ def game_steps(visible_height):
         ("open the page in a 9:16 window", open_page, dict(query="?verbose&seed=11")),
         *start_up,
         ("the canvas fills the window", canvas_fills, dict(width=WINDOW[0], height=WINDOW[1])),
+        ("the first frame drew the first pack's pictures, decoded by the page", first_frame_took_its_own_pictures,
+         dict(page_dir=page_dir)),
+        ("the pictures the page decodes are the built ones", pictures_are_the_files, dict(assets_dir=assets_dir)),
         ("the menu is visible: title, new game, how to play", screenshot, dict(
             name="menu", checks=[
                 background_at((8, visible_height / 2), (160, visible_height - 8)),
@@ -598,6 +697,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page-dir", required=True, help="the built page (build-web/game/web)")
     parser.add_argument("--out", default="web-test-out", help="where the screenshots go")
+    parser.add_argument("--assets-dir", required=True, help="the native build's assets, the page's pictures' source")
     parser.add_argument("--chromium", default=None)
     args = parser.parse_args()
 
@@ -610,7 +710,7 @@ def main():
     browser = Browser(chromium, *WINDOW)
     run = Run(browser, f"http://127.0.0.1:{server.server_address[1]}/", args.out)
     visible_height = DESIGN_WIDTH * WINDOW[1] / WINDOW[0]
-    table = game_steps(visible_height)
+    table = game_steps(visible_height, args.page_dir, args.assets_dir)
     try:
         failed = steps.run_steps([(what, functools.partial(action, run, **params)) for what, action, params in table],
                                  lambda: browser)

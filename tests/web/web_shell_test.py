@@ -389,6 +389,48 @@ def step_load_fails(run):
         b.send("Network.setBlockedURLs", {"urls": []})
 
 
+def step_later_pictures_held(run):
+    """The pictures beyond the first screen's come after the first frame. While they are still
+    coming the game draws its menu but keeps a tap queued (what it would show might be missing);
+    once they are in, the tap plays."""
+    b = run.browser
+    b.send("Network.enable")
+    # The worker has every pack cached by now: this load is a first visit's, from the network.
+    b.send("Network.setBypassServiceWorker", {"bypass": True})
+    b.send("Fetch.enable", {"patterns": [{"urlPattern": "*-later.pack"}]})
+    held = None
+    try:
+        b.mark()
+        run.screen = None
+        b.navigate(f"{run.base_url}index.html?verbose")  # the played sounds on the console
+        b.wait_console("numora: first frame after", 30)
+        held = b.wait_for(lambda m, p: m == "Fetch.requestPaused", 30, "the second pack's request")["requestId"]
+        # The game in progress comes back (its home button), or the menu (its new-game button).
+        button = wait_until("a button of the first screen", lambda: next(
+            (name for name in ("button_home.png", "button_new_game.png") if shared.image_box(b, name)), None), timeout=10)
+        time.sleep(0.3)
+        screen = run.take_screen("later-pictures-held")
+        x, y = screen.pixel_of(*page.find_image(run, button))
+        b.mark()
+        b.mouse_tap(x, y)
+        # Frames run (as many as a second's), the tap waits in the queue.
+        ran = b.evaluate("Module.ccall('numora_web_debug_run_frames', 'number', ['number'], [60])")
+        check(ran == 60, f"{ran} frames ran")
+        early = [line for line in b.console_lines() if 'playing "fx_click.wav"' in line or "ready after" in line]
+        check(not early, f"the game took the tap before its pictures were in: {early}")
+        b.send("Fetch.continueRequest", {"requestId": held})
+        held = None
+        b.wait_console("numora: ready after", 20)
+        b.wait_console('playing "fx_click.wav"', 10)
+        missing = [line for line in b.console_lines() if "cannot load image" in line or "libpng error" in line]
+        check(not missing, f"a picture was missing: {missing[:3]}")
+    finally:
+        if held:
+            b.send("Fetch.continueRequest", {"requestId": held})
+        b.send("Fetch.disable")
+        b.send("Network.setBypassServiceWorker", {"bypass": False})
+
+
 def step_no_webassembly(run):
     b = run.browser
     added = b.send("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})
@@ -422,6 +464,7 @@ def steps(base_url):
         ("a slow network: the page shows how much has arrived", step_slow_network),
         ("the assets cannot be fetched: the page says so", step_load_fails),
         ("a browser without WebAssembly: the page says so", step_no_webassembly),
+        ("until the second pack of pictures is in, a tap waits", step_later_pictures_held),
         ("no uncaught exception on the page", lambda r: page.no_page_errors(r)),
     ]
 
