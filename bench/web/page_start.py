@@ -5,7 +5,8 @@ Each load is a fresh headless Chromium (a cold start: no HTTP cache, no service 
 page served from 127.0.0.1; the figure is the page's own clock at its first drawn frame (each page
 logs "... first frame after N ms", performance.now() from the navigation). Pairs run interleaved,
 game then plain, and the medians are compared. Also prints every file of the page gzipped: those a
-start fetches (with the pictures of this window's pixel ratio) and all of them.
+start fetches (with the first pack of pictures of this window's pixel ratio, and at every other
+density) and all of them.
 
   page_start.py --page-dir build-web/game/web --plain-dir build-web/game/bench/web [--pairs 7]
 """
@@ -92,14 +93,18 @@ def main():
                     if z >= zoom * 0.95), "x1")
     files = page_files(args.page_dir)
     sizes = {f: gzipped(os.path.join(args.page_dir, f)) for f in files}
-    start = {f: s for f, s in sizes.items() if not f.endswith(".pack") or f == f"numora-{density}.pack"}
+    # A start fetches the page's files and its density's first pack of pictures; the second pack
+    # comes after the first frame.
+    common = sum(s for f, s in sizes.items() if not f.endswith(".pack"))
     print("gzipped: " + ", ".join(f"{f} {s / 1024:.0f} KiB" for f, s in sizes.items()))
     kib = 1024
     print(f"figure: page files a start fetches, gzipped ({density} pictures): "
-          f"{sum(start.values()) / kib:.0f} KiB (goal <= 1024)")
-    for pack in sorted(f for f in files if f.endswith(".pack")):
-        total = sum(s for f, s in sizes.items() if not f.endswith(".pack")) + sizes[pack]
-        print(f"  with {pack} instead: {total / kib:.0f} KiB")
+          f"{(common + sizes[f'numora-{density}.pack']) / kib:.0f} KiB (goal <= 1024)")
+    for name in ("x0.25", "x0.35", "half", "x0.7", "x1"):
+        first, later = f"numora-{name}.pack", f"numora-{name}-later.pack"
+        if first in sizes:
+            print(f"  at {name}: {(common + sizes[first]) / kib:.0f} KiB, then {sizes.get(later, 0) / kib:.0f} KiB "
+                  "after the first frame")
     print(f"figure: every file of the page, gzipped (all densities): {sum(sizes.values()) / kib:.0f} KiB")
     return 0
 
