@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Splits the generated assets into what the page fetches.
 
-  pack_assets.py --assets DIR --out DIR --sox SOX [--pngquant PNGQUANT] [--cwebp CWEBP]
+  pack_assets.py --assets DIR --out DIR --sox SOX [--pngquant PNGQUANT] [--cwebp CWEBP --dwebp DWEBP]
                  --densities x0.25,x0.35,... --first a.png,b.png,...
 
 Writes into --out:
@@ -21,15 +21,17 @@ PNG through pngquant, or WebP, lossless or near-lossless (cwebp's preprocessing 
 leaves edges alone and moves smooth ramps by a level or two).
 A pack is a little-endian uint32 length, that many bytes of JSON, then the pictures' bytes in the
 index's order. The JSON: {"pictures": [{"path": "/assets/...", "width": w, "height": h,
-"size": n}, ...], "later": [...]}: "later" (first packs only) lists the later pack's pictures with
-their sizes in pixels, so that the game knows every picture's size from the start; their "size"
-(bytes) is that of the later pack.
+"size": n, "clear": [r, g, b]}, ...], "later": [...]}. "clear" (only where it is not black) is the
+colour under the picture's fully transparent pixels, which a browser's decoder turns black; "later"
+(first packs only) lists the later pack's pictures with their sizes in pixels, so that the game
+knows every picture's size from the start; their "size" (bytes) is that of the later pack.
 """
 import argparse
 import concurrent.futures
 import gzip
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -55,16 +57,42 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def index_entry(path, source, data):
+def index_entry(path, source, data, clear):
     width, height = png_size(source)
-    return {"path": path, "width": width, "height": height, "size": len(data)}
+    entry = {"path": path, "width": width, "height": height, "size": len(data)}
+    if clear.get(source):
+        entry["clear"] = clear[source]
+    return entry
 
 
-def write_pack(out_path, pictures, later=None):
-    """pictures: (path in the page's file system, source PNG, bytes); later: the same, listed only."""
-    index = {"pictures": [index_entry(p, s, b) for p, s, b in pictures]}
+def clear_colour(path, cwebp, dwebp):
+    """The colour every fully transparent pixel has, when they all have one other than black (the
+    font page's glyphs are white to their edges): a browser decodes them black, so the page puts
+    it back for the filtering at the edges. None otherwise."""
+    if not cwebp or not dwebp:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        webp, pam = os.path.join(tmp, "a.webp"), os.path.join(tmp, "a.pam")
+        subprocess.run([cwebp, "-quiet", "-lossless", "-exact", "-z", "0", path, "-o", webp], check=True)
+        subprocess.run([dwebp, "-quiet", webp, "-pam", "-o", pam], check=True)
+        with open(pam, "rb") as f:
+            data = f.read()
+    pixels = memoryview(data)[data.index(b"ENDHDR\n") + 7:]
+    colours = set()
+    for m in re.finditer(b"\x00", bytes(pixels[3::4])):
+        colours.add(bytes(pixels[m.start() * 4:m.start() * 4 + 3]))
+        if len(colours) > 1:
+            return None
+    colour = colours.pop() if colours else b"\x00\x00\x00"
+    return list(colour) if colour != b"\x00\x00\x00" else None
+
+
+def write_pack(out_path, pictures, clear, later=None):
+    """pictures: (path in the page's file system, source PNG, bytes); later: the same, listed only;
+    clear: source PNG -> its transparent pixels' colour."""
+    index = {"pictures": [index_entry(p, s, b, clear) for p, s, b in pictures]}
     if later is not None:
-        index["later"] = [index_entry(p, s, b) for p, s, b in later]
+        index["later"] = [index_entry(p, s, b, clear) for p, s, b in later]
     text = json.dumps(index, separators=(",", ":")).encode()
     tmp = out_path + ".tmp"
     with open(tmp, "wb") as f:
@@ -109,6 +137,7 @@ def main():
     parser.add_argument("--sox", required=True)
     parser.add_argument("--pngquant", default="")
     parser.add_argument("--cwebp", default="")
+    parser.add_argument("--dwebp", default="")
     parser.add_argument("--densities", required=True)
     parser.add_argument("--first", required=True, help="the pictures the first screen draws")
     parser.add_argument("--stamp", required=True)
@@ -148,13 +177,15 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
         forms = dict(zip(jobs, pool.map(
             lambda job: smallest_form(os.path.join(folders[job[0]][1], job[1]), args.pngquant, args.cwebp), jobs)))
+        sources = [os.path.join(folders[d][1], n) for d, n in jobs]
+        clear = dict(zip(sources, pool.map(lambda source: clear_colour(source, args.cwebp, args.dwebp), sources)))
     for density, (prefix, folder) in folders.items():
         entries = [(prefix + n, os.path.join(folder, n), forms[(density, n)]) for n in with_copies]
         now = [e for e, n in zip(entries, with_copies) if n in first]
         now += [("/assets/" + n, os.path.join(args.assets, n), forms[("x1", n)]) for n in alone]
         later = [e for e, n in zip(entries, with_copies) if n not in first]
-        write_pack(os.path.join(args.out, f"numora-{density}.pack"), now, later)
-        write_pack(os.path.join(args.out, f"numora-{density}-later.pack"), later)
+        write_pack(os.path.join(args.out, f"numora-{density}.pack"), now, clear, later)
+        write_pack(os.path.join(args.out, f"numora-{density}-later.pack"), later, clear)
     with open(args.stamp, "w") as f:
         f.write("\n".join(sorted(os.listdir(common))) + "\n")
 

@@ -540,9 +540,10 @@ PIXELS_JS = """(async () => {
 def pixels_differ(got, picture):
     """How the page's RGBA pixels differ from a decoded PNG's, as seen: the mean difference of a
     channel (colour weighted by its opacity: under a transparent pixel it shows nowhere), the share
-    of pixels off by more than 24 levels in some channel, and the mean colour difference where
-    both are partly transparent (premultiplied colour would show there)."""
-    total = far = edge = edge_count = 0
+    of pixels off by more than 24 levels in some channel, the mean colour difference where both
+    are partly transparent (premultiplied colour would show there), and the share of fully
+    transparent pixels whose colour differs (the filtering at the edges mixes it in)."""
+    total = far = edge = edge_count = hidden = 0
     channels = picture.channels
     for y in range(picture.height):
         row = picture.rows[y]
@@ -554,11 +555,13 @@ def pixels_differ(got, picture):
             d = [abs(have[c] - want[c]) * seen for c in range(3)] + [abs(have[3] - alpha)]
             total += sum(d)
             far += max(d) > 24
+            if alpha == 0 and have[3] == 0 and tuple(have[:3]) != tuple(want[:3]):
+                hidden += 1
             if 16 < alpha < 240 and 16 < have[3] < 240:
                 edge += sum(d[:3]) / 3
                 edge_count += 1
     n = picture.width * picture.height
-    return total / (4 * n), far / n, edge / edge_count if edge_count else 0.0
+    return total / (4 * n), far / n, edge / edge_count if edge_count else 0.0, hidden / n
 
 
 def pictures_are_the_files(run, assets_dir):
@@ -581,12 +584,14 @@ def pictures_are_the_files(run, assets_dir):
             got = base64.b64decode(encoded)
             if len(got) != picture.width * picture.height * 4:
                 raise StepFailed(f"{path} {way}: {len(got)} bytes for {picture.width} x {picture.height}")
-            mean, far, edge = pixels_differ(got, picture)
+            mean, far, edge, hidden = pixels_differ(got, picture)
             run.figures[f"{name} {way}, off the built picture"] = (
-                f"{mean:.2f} levels a channel, {far * 100:.2f} % of pixels by more than 24, edges {edge:.1f}")
-            if mean > 1.5 or far > 0.005 or edge > 6:
+                f"{mean:.2f} levels a channel, {far * 100:.2f} % of pixels by more than 24, edges {edge:.1f}, "
+                f"{hidden * 100:.2f} % of the clear pixels")
+            if mean > 1.5 or far > 0.005 or edge > 6 or hidden > 0.001:
                 raise StepFailed(f"{path} {way} is not the built picture: mean {mean:.2f} levels a channel, "
-                                 f"{far * 100:.2f} % off by more than 24, colour {edge:.1f} off at soft edges")
+                                 f"{far * 100:.2f} % off by more than 24, colour {edge:.1f} off at soft edges, "
+                                 f"{hidden * 100:.2f} % of the clear pixels another colour")
 
 
 def game_steps(visible_height, page_dir, assets_dir):
