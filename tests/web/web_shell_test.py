@@ -389,6 +389,31 @@ def step_load_fails(run):
         b.send("Network.setBlockedURLs", {"urls": []})
 
 
+def step_no_image_decoder(run):
+    """A browser without WebCodecs' ImageDecoder: the first screen's pictures are decoded ahead as
+    bitmaps and read back through a canvas; the menu is drawn from them all the same."""
+    b = run.browser
+    added = b.send("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.ImageDecoder;"})
+    try:
+        b.mark()
+        run.screen = None
+        b.navigate(f"{run.base_url}index.html?verbose")
+        b.wait_console("numora: first frame after", 30)
+        check(b.evaluate("typeof ImageDecoder") == "undefined", "the page still has an ImageDecoder")
+        took = b.evaluate("window.numoraPicturesAtFirstFrame || []")
+        check(any(path.endswith("/Helvetica_Neue_Bold.png") for path in took),
+              f"the first frame took {took} from the page")
+        b.wait_console("numora: ready after", 30)
+        button = wait_until("a button of the first screen", lambda: next(
+            (name for name in ("button_home.png", "button_new_game.png") if shared.image_box(b, name)), None), timeout=10)
+        time.sleep(0.3)
+        page.image_drawn(button)(run.take_screen("no-image-decoder"))
+        missing = [line for line in b.console_lines() if "cannot load image" in line or "libpng error" in line]
+        check(not missing, f"a picture was missing: {missing[:3]}")
+    finally:
+        b.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+
+
 def step_later_pictures_held(run):
     """The pictures beyond the first screen's come after the first frame. While they are still
     coming the game draws its menu but keeps a tap queued (what it would show might be missing);
@@ -465,6 +490,7 @@ def steps(base_url):
         ("the assets cannot be fetched: the page says so", step_load_fails),
         ("a browser without WebAssembly: the page says so", step_no_webassembly),
         ("until the second pack of pictures is in, a tap waits", step_later_pictures_held),
+        ("a browser without ImageDecoder: the pictures are read back from bitmaps", step_no_image_decoder),
         ("no uncaught exception on the page", lambda r: page.no_page_errors(r)),
     ]
 
