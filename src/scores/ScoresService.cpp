@@ -4,6 +4,8 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <sys/socket.h>
+
 #include <ctime>
 
 #include "scores/NameCheck.h"
@@ -89,12 +91,27 @@ ScoresService::ScoresService(ScoreStore& store, VerifierPool& verifiers, const L
 ScoresService::~ScoresService() = default;
 
 bool ScoresService::bind(const std::string& host, int port) {
+    // The library listens with a queue of 5 connections not yet accepted: past that, the kernel
+    // drops a new connection's last handshake packet and the client, which thinks itself
+    // connected, waits for retransmissions (1 s, 3 s, ...) before its first answer. 64 clients
+    // arriving at once (a proxy's connections after a restart) waited up to 4 s. The socket is
+    // caught as it is made and listened on again with the longest queue the system allows.
+    int listening = -1;
+    server_->set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
+    bool bound;
     if (port == 0) {
         port_ = server_->bind_to_any_port(host.c_str());
-        return port_ > 0;
+        bound = port_ > 0;
+    } else {
+        port_ = port;
+        bound = server_->bind_to_port(host.c_str(), port);
     }
-    port_ = port;
-    return server_->bind_to_port(host.c_str(), port);
+    server_->set_socket_options(httplib::default_socket_options);
+    if (bound && listening >= 0) ::listen(listening, SOMAXCONN);
+    return bound;
 }
 
 bool ScoresService::run() { return server_->listen_after_bind(); }
