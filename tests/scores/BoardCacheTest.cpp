@@ -119,6 +119,8 @@ struct ForgottenBoardCase {
     const char* status;  // every reader's answer
 };
 
+void PrintTo(const ForgottenBoardCase& c, std::ostream* os) { *os << c.name; }
+
 class BoardCacheTest : public testing::TestWithParam<ForgottenBoardCase> {};
 
 TEST_P(BoardCacheTest, ReadersOfAForgottenBoardShareOneReadBegunAfterTheWrite) {
