@@ -143,7 +143,7 @@ void boardReads(benchmark::State& state, const Settings& s, double rate, Service
             return;
         }
         const double ms = 1e-6;
-        const double achieved = static_cast<double>(r.answered) / r.seconds;
+        const double achieved = static_cast<double>(r.answered) / r.answeringSeconds;
         state.counters["rate"] = rate;
         state.counters["achieved/s"] = achieved;
         state.counters["per_core/s"] = achieved / cores();

@@ -128,8 +128,16 @@ class Worker {
             }
             if (!working) break;
             if (now >= giveUp) {
-                for (Connection& c : conns_)
+                // Out of time: the request in flight and those never sent are unanswered.
+                const auto step = static_cast<uint64_t>(o_.connections);
+                for (Connection& c : conns_) {
                     if (c.busy && counted(c.dueAt)) ++result.unanswered;
+                    for (uint64_t i = c.busy ? c.next + step : c.next; i < last_; i += step)
+                        if (counted(dueOf(i))) {
+                            ++counted_;
+                            ++result.unanswered;
+                        }
+                }
                 break;
             }
             // The timer is set again only for an earlier due time (a wake-up with nothing due
@@ -240,6 +248,7 @@ class Worker {
                                    static_cast<double>(now - c.dueAt) * 1e-9});
         if (counted(c.dueAt)) {
             result.latency.record(now - c.dueAt);
+            result.lastAnswerNs = std::max(result.lastAnswerNs, now);
 
             if (status == 200)
                 ++result.answered;
@@ -327,9 +336,12 @@ OpenLoopLoad::Result OpenLoopLoad::run(const Options& o) {
         out.errors += r.errors;
         out.unanswered += r.unanswered;
         out.answeredInAll += r.answeredInAll;
+        out.lastAnswerNs = std::max(out.lastAnswerNs, r.lastAnswerNs);
         out.slow.insert(out.slow.end(), r.slow.begin(), r.slow.end());
     }
     out.seconds = o.seconds;
+    const int64_t countFrom = start + static_cast<int64_t>(o.warmupSeconds * 1e9);
+    out.answeringSeconds = std::max(o.seconds, static_cast<double>(out.lastAnswerNs - countFrom) * 1e-9);
     out.generatorCpuSeconds = processCpuSeconds() - cpuBefore;
     return out;
 }

@@ -44,6 +44,10 @@ class OpenLoopLoad {
         uint64_t unanswered = 0;        // no answer within the drain time
         uint64_t answeredInAll = 0;     // the warm-up's too
         double seconds = 0;             // the counted time
+        // From the first counted request's due time to the last counted answer: the rate achieved
+        // is answered / this (a server that falls behind answers its backlog after the schedule).
+        double answeringSeconds = 0;
+        int64_t lastAnswerNs = 0;  // when the last counted answer came (monotonic clock)
         double generatorCpuSeconds = 0;
         std::vector<Slow> slow;  // at most 100 000
         std::string failure;     // why it could not run at all
