@@ -4,6 +4,8 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <sys/socket.h>
+
 #include <ctime>
 
 #include "scores/NameCheck.h"
@@ -89,12 +91,27 @@ ScoresService::ScoresService(ScoreStore& store, VerifierPool& verifiers, const L
 ScoresService::~ScoresService() = default;
 
 bool ScoresService::bind(const std::string& host, int port) {
+    // The library listens with a queue of 5 connections not yet accepted: past that, the kernel
+    // drops a new connection's last handshake packet and the client, which thinks itself
+    // connected, waits for retransmissions (1 s, 3 s, ...) before its first answer. 64 clients
+    // arriving at once (a proxy's connections after a restart) waited up to 4 s. The socket is
+    // caught as it is made and listened on again with the longest queue the system allows.
+    int listening = -1;
+    server_->set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
+    bool bound;
     if (port == 0) {
         port_ = server_->bind_to_any_port(host.c_str());
-        return port_ > 0;
+        bound = port_ > 0;
+    } else {
+        port_ = port;
+        bound = server_->bind_to_port(host.c_str(), port);
     }
-    port_ = port;
-    return server_->bind_to_port(host.c_str(), port);
+    server_->set_socket_options(httplib::default_socket_options);
+    if (bound && listening >= 0) ::listen(listening, SOMAXCONN);
+    return bound;
 }
 
 bool ScoresService::run() { return server_->listen_after_bind(); }
@@ -112,27 +129,45 @@ void ScoresService::forgetBoards() {
 std::shared_ptr<const std::string> ScoresService::boardBody(int b, int limit) {
     const auto now = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(cacheMutex_);
-    CachedBoard* c = &cache_[b];
-    const bool stale = !c->valid || now - c->at >= limits_.boardCacheFor;
-    // One reader reads the database again, outside the lock; meanwhile the others answer from the
-    // board a second old. A board forgotten since a write is read by whoever needs it.
-    if (stale && (!c->valid || !c->reading)) {
-        c->reading = true;
-        const unsigned writes = c->writes;
+    CachedBoard& c = cache_[b];
+    for (;;) {
+        if (c.valid && (now - c.at < limits_.boardCacheFor || c.lastReadGoing)) break;
+        // Stale: one reader reads the database again, outside the lock, while the others answer
+        // from the board a second old. Forgotten since a write: every reader needs a read begun
+        // after it, so they wait for one such read instead of all asking the database at once
+        // (64 at once took 80 ms where one takes 1).
+        if (c.lastReadGoing && c.lastReadAt == c.writes) {
+            const unsigned awaited = c.lastReadAt;
+            boardRead_.wait(lock, [&] { return !c.lastReadGoing || c.lastReadAt != awaited; });
+            // The database did not answer that reader: nor would it this one, now.
+            if (!c.lastReadGoing && c.lastReadAt == awaited && c.lastReadFailed) return nullptr;
+            continue;
+        }
+        const unsigned writes = c.writes;
+        c.lastReadAt = writes;
+        c.lastReadGoing = true;
+        c.lastReadFailed = false;
         lock.unlock();
         auto fresh = store_.top(b, kBoardMax);
         lock.lock();
-        c = &cache_[b];
-        c->reading = false;
+        if (c.lastReadAt == writes) {
+            c.lastReadGoing = false;
+            c.lastReadFailed = !fresh;
+        }
+        boardRead_.notify_all();
         if (!fresh) return nullptr;
         // A write during the read may be missing from it: answered, not kept.
-        if (c->writes != writes)
+        if (c.writes != writes)
             return std::make_shared<const std::string>("{\"entries\":" + entriesJson(*fresh, limit) + "}");
-        *c = CachedBoard{std::move(*fresh), now, true, false, writes, {}};
+        c.entries = std::move(*fresh);
+        c.at = now;
+        c.valid = true;
+        c.bodies.clear();
+        break;
     }
-    std::shared_ptr<const std::string>& body = c->bodies[limit];
+    std::shared_ptr<const std::string>& body = c.bodies[limit];
     if (!body)
-        body = std::make_shared<const std::string>("{\"entries\":" + entriesJson(c->entries, limit) + "}");
+        body = std::make_shared<const std::string>("{\"entries\":" + entriesJson(c.entries, limit) + "}");
     return body;
 }
 

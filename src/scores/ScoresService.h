@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,10 @@ class ScoresService {
         std::vector<BoardEntry> entries;
         std::chrono::steady_clock::time_point at{};
         bool valid = false;
-        bool reading = false;  // a thread is reading it again
-        unsigned writes = 0;   // writes to the boards so far: a read older than one is not kept
+        unsigned writes = 0;  // writes to the boards so far: a read older than one is not kept
+        // The read begun last: when (in writes), whether it is still going, and whether it failed.
+        unsigned lastReadAt = 0;
+        bool lastReadGoing = false, lastReadFailed = false;
         std::map<int, std::shared_ptr<const std::string>> bodies;
     };
     void routes();
@@ -69,6 +72,7 @@ class ScoresService {
     int port_ = 0;
     RateLimiter startsByAddress_, startsByPlayer_, submitsByAddress_, submitsByPlayer_, playersByAddress_;
     std::mutex cacheMutex_;
+    std::condition_variable boardRead_;  // a read of a board ended
     CachedBoard cache_[2];
 };
 

@@ -234,6 +234,11 @@ inline RankedGame playRankedGameAcross(const Player& p, httplib::Client& c, cons
         std::tie(r.game, r.seed) = p.startGame(c);
         r.played = playRankedGame(r.seed, frames);
         if (r.played.endedInPart == static_cast<int>(frames.size())) return r;
+        // Said, so that a log shows how often it happens and with which seeds.
+        std::fprintf(
+            stderr, "the dealt game %llu (seed %llu) %s: a new one is dealt\n",
+            static_cast<unsigned long long>(r.game), static_cast<unsigned long long>(r.seed),
+            r.played.endedInPart == 0 ? "did not end within its frames" : "ended before its last start");
     }
     ADD_FAILURE() << "no dealt game lasted into its start " << frames.size();
     return r;

@@ -1,4 +1,9 @@
 // The real service on 127.0.0.1, the real program playing the games it is sent.
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/tcp.h>
+
 #include <regex>
 
 #include "PostgresCluster.h"
@@ -19,6 +24,44 @@ std::string databaseFor(const Scratch& scratch, const std::string& name) {
     return scratch.path() + "/" + name + ".sqlite";
 }
 #endif
+
+// The longest queue of connections not yet accepted that the TCP socket listening on
+// 127.0.0.1:`port` was given (what `ss -lt` shows as Send-Q), from the kernel's socket
+// diagnostics; -1 when no such socket is found.
+int listenQueueOf(int port) {
+    const int nl = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (nl < 0) return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = 1u << TCP_LISTEN;
+    int queue = -1;
+    if (send(nl, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char buf[16384];
+        bool done = false;
+        while (!done) {
+            ssize_t n = recv(nl, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, n); h = NLMSG_NEXT(h, n)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+                if (ntohs(m->id.idiag_sport) == port && m->id.idiag_src[0] == htonl(INADDR_LOOPBACK))
+                    queue = static_cast<int>(m->idiag_wqueue);  // for a listening socket: its backlog
+            }
+        }
+    }
+    close(nl);
+    return queue;
+}
 
 class ServiceTest : public testing::Test {
   protected:
@@ -233,6 +276,32 @@ TEST_F(ServiceTest, BoardsReadBackInOrderWithTheirRanks) {
     auto res = client_->Get("/api/v1/leaderboards/2?limit=3");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404);
+}
+
+// Clients that arrive together all wait in the listening queue: one left out of it thinks itself
+// connected and waits a second or more for the kernel to retry the handshake.
+TEST_F(ServiceTest, NewConnectionsQueueAsLongAsTheSystemAllowsAndAreAllServed) {
+    const int system = std::stoi(readFile("/proc/sys/net/core/somaxconn"));
+    EXPECT_EQ(listenQueueOf(server_->port()), std::min(SOMAXCONN, system));
+    // 64 keep-alive clients at once (a proxy's connections after a restart), each reading a board.
+    std::vector<int> clients;
+    for (int i = 0; i < 64; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(server_->port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        clients.push_back(s);
+    }
+    const std::string read = "GET /api/v1/leaderboards/0?limit=1 HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int s : clients) ASSERT_EQ(send(s, read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
+    for (int s : clients) {
+        char buf[64] = {0};
+        EXPECT_GT(recv(s, buf, sizeof buf - 1, 0), 12);
+        EXPECT_EQ(std::string(buf).substr(0, 12), "HTTP/1.1 200");
+        close(s);
+    }
 }
 
 TEST_F(ServiceTest, OnlyTheTokensOwnerPlaysAndNamesAreChecked) {

@@ -31,13 +31,16 @@ using testsupport::AppHarness;
 constexpr int kWholeGame = 30000;
 const Color4B kMarkedBand(239, 187, 254, 255), kPanelWhite(255, 255, 255, 255);
 
-// A whole ranked game played by the real program for `player`, and accepted.
+// A whole ranked game played by the real program for `player`, and accepted. The server deals
+// the seed, so how long the bot's game lasts is chance: one still going at the end of its run
+// was never finished (the server refuses it as not finished), and a new game is dealt instead.
 int64_t playAndSubmit(httplib::Client& c, const Player& player) {
-    auto [game, seed] = player.startGame(c);
-    const PlayedGame played = playRankedGame(seed, {kWholeGame});
-    auto res = player.submit(c, game, submissionBody(played.parts, played.score, played.highest));
-    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : "no answer");
-    return game;
+    const RankedGame dealt = playRankedGameAcross(player, c, {kWholeGame});
+    const PlayedGame& played = dealt.played;
+    auto res = player.submit(c, dealt.game, submissionBody(played.parts, played.score, played.highest));
+    EXPECT_TRUE(res && res->status == 201)
+        << (res ? res->body : "no answer") << " (dealt seed " << dealt.seed << ")";
+    return dealt.game;
 }
 
 class WorldBoardOverlayTest : public ::testing::Test {
