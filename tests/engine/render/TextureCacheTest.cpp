@@ -69,7 +69,8 @@ TEST_F(TextureCacheTest, ASmallOutputDecodesThePicturesHalfSizeCopy) {
 
 // Left to its first use, a picture is the one a load would have decoded (the same copy, the same
 // pixels, what they tell), its sizes known at once from the headers; nothing is decoded until a
-// picture is drawn or asked for its pixels, and then only that one.
+// picture is drawn or asked for its pixels, and then only that one. Alike whether the cache
+// decodes everything on first use or was asked to for these files alone.
 TEST_F(TextureCacheTest, APictureDecodedOnFirstUseIsTheOneALoadDecodesAndOnlyWhenUsed) {
     std::filesystem::create_directories(dir.path() + "x0.35");
     std::filesystem::create_directories(dir.path() + "half");
@@ -103,46 +104,61 @@ TEST_F(TextureCacheTest, APictureDecodedOnFirstUseIsTheOneALoadDecodesAndOnlyWhe
         eager.push_back(
             {t->getImage(), t->getOriginalPixelSize(), t->isOpaque(), t->isSolid(), t->getSolidColor()});
     }
-    cache.removeAllTextures();
-    cache.setDecodesOnFirstUse(true);
     struct Restore {
         ~Restore() { TextureCache::shared().setDecodesOnFirstUse(false); }
     } restore;
 
-    const std::size_t before = cache.getDecodeCount();
-    cache.preload(files);
-    cache.preload({"missing.png"});
-    EXPECT_EQ(cache.getTextureForKey("missing.png"), nullptr);
-    EXPECT_EQ(cache.getDecodeCount(), before);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i]);
-        const Texture* t = cache.getTextureForKey(files[i]);
-        ASSERT_NE(t, nullptr);
-        EXPECT_FALSE(t->hasPixels());
-        EXPECT_EQ(t->getPixelsWide(), eager[i].image.width);
-        EXPECT_EQ(t->getPixelsHigh(), eager[i].image.height);
-        EXPECT_EQ(t->getOriginalPixelSize(), eager[i].original);
-    }
-    EXPECT_EQ(cache.getDecodeCount(), before);
+    const struct {
+        const char* how;
+        bool everything;  // the cache's own mode, else preloadOnFirstUse() of these files
+    } ways[] = {{"every picture on first use", true}, {"these pictures on first use", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        cache.removeAllTextures();
+        scene->removeAllChildren();
+        cache.setDecodesOnFirstUse(way.everything);
+        auto load = [&](const std::vector<std::string>& these) {
+            if (way.everything)
+                cache.preload(these);
+            else
+                cache.preloadOnFirstUse(these);
+        };
 
-    // Drawn: only the drawn picture is decoded, and the output is the eager load's.
-    scene->addChild(Sprite::create("near.png"));
-    render();
-    EXPECT_EQ(cache.getDecodeCount(), before + 1);
-    EXPECT_FALSE(cache.getTextureForKey("halved.png")->hasPixels());
+        const std::size_t before = cache.getDecodeCount();
+        load(files);
+        load({"missing.png"});
+        EXPECT_EQ(cache.getTextureForKey("missing.png"), nullptr);
+        EXPECT_EQ(cache.getDecodeCount(), before);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i]);
+            const Texture* t = cache.getTextureForKey(files[i]);
+            ASSERT_NE(t, nullptr);
+            EXPECT_FALSE(t->hasPixels());
+            EXPECT_EQ(t->getPixelsWide(), eager[i].image.width);
+            EXPECT_EQ(t->getPixelsHigh(), eager[i].image.height);
+            EXPECT_EQ(t->getOriginalPixelSize(), eager[i].original);
+        }
+        EXPECT_EQ(cache.getDecodeCount(), before);
 
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i]);
-        const Texture* t = cache.getTextureForKey(files[i]);
-        EXPECT_EQ(t->isOpaque(), eager[i].opaque);
-        EXPECT_EQ(t->isSolid(), eager[i].solid);
-        if (eager[i].solid) EXPECT_EQ(t->getSolidColor(), eager[i].colour);
-        const Image& image = t->getImage();
-        EXPECT_EQ(image.width, eager[i].image.width);
-        EXPECT_EQ(image.height, eager[i].image.height);
-        EXPECT_TRUE(image.pixels == eager[i].image.pixels);
+        // Drawn: only the drawn picture is decoded, and the output is the eager load's.
+        scene->addChild(Sprite::create("near.png"));
+        render();
+        EXPECT_EQ(cache.getDecodeCount(), before + 1);
+        EXPECT_FALSE(cache.getTextureForKey("halved.png")->hasPixels());
+
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i]);
+            const Texture* t = cache.getTextureForKey(files[i]);
+            EXPECT_EQ(t->isOpaque(), eager[i].opaque);
+            EXPECT_EQ(t->isSolid(), eager[i].solid);
+            if (eager[i].solid) EXPECT_EQ(t->getSolidColor(), eager[i].colour);
+            const Image& image = t->getImage();
+            EXPECT_EQ(image.width, eager[i].image.width);
+            EXPECT_EQ(image.height, eager[i].image.height);
+            EXPECT_TRUE(image.pixels == eager[i].image.pixels);
+        }
+        EXPECT_EQ(cache.getDecodeCount(), before + files.size());
     }
-    EXPECT_EQ(cache.getDecodeCount(), before + files.size());
 }
 
 TEST_F(TextureCacheTest, EachOutputDecodesTheNearestDensityCopyAsItIs) {
