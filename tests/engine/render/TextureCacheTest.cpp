@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/ImageResampler.h"
@@ -321,6 +322,42 @@ TEST_F(TextureCacheTest, AnAtlasHoldsEachPictureAsItWouldBeAloneWithItsEdgesArou
     EXPECT_EQ(cache.addAtlas({"a.png", "c.png"}), packed);
     EXPECT_EQ(cache.getDecodeCount(), decodedPacked);
     EXPECT_EQ(cache.addImage("c.png")->getDrawnTexture(), packed);
+}
+
+// Pictures loaded on their own first (a start preloads its screen, then packs the board's) are
+// packed as they are, not decoded again: the cache's own copy is handed to the sheet, and one
+// that something still holds keeps its pixels.
+TEST_F(TextureCacheTest, PicturesLoadedAloneArePackedAsTheyAreAndOneStillHeldKeepsItsPixels) {
+    writePng("a.png", 50, 30, [](int x, int y) { return Color4B(x * 5, y * 8, 100, 255); });
+    writePng("b.png", 40, 40, [](int x, int y) { return Color4B(200, x * 6, y * 6, 128 + x); });
+    TextureCache& cache = TextureCache::shared();
+    cache.preload({"a.png", "b.png"});
+    const Image a = cache.getTextureForKey("a.png")->getImage();
+    const Image b = cache.getTextureForKey("b.png")->getImage();
+    RefPtr<Texture> held(cache.getTextureForKey("b.png"));
+    const std::size_t decodedBefore = cache.getDecodeCount();
+
+    Texture* atlas = cache.addAtlas({"a.png", "b.png"});
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(cache.getDecodeCount(), decodedBefore);
+    ASSERT_TRUE(held->hasPixels());
+    EXPECT_TRUE(held->getImage().pixels == b.pixels);
+
+    const Image& sheet = atlas->getImage();
+    for (const auto& [file, image] : {std::pair<const char*, const Image&>{"a.png", a}, {"b.png", b}}) {
+        SCOPED_TRACE(file);
+        Texture* region = cache.addImage(file);
+        ASSERT_NE(region, nullptr);
+        ASSERT_TRUE(region->isAtlasRegion());
+        ASSERT_EQ(region->getPixelsWide(), image.width);
+        ASSERT_EQ(region->getPixelsHigh(), image.height);
+        const int x0 = static_cast<int>(std::lround(region->atlasUv(0, 0).x * sheet.width));
+        const int y0 = static_cast<int>(std::lround(region->atlasUv(0, 0).y * sheet.height));
+        int wrong = 0;
+        for (int y = 0; y < image.height; ++y)
+            wrong += std::memcmp(image.pixelAt(0, y), sheet.pixelAt(x0, y0 + y), image.pitch()) != 0;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // A tall picture and two small ones: packed beside it they would leave most of a wide sheet
