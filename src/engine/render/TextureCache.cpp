@@ -256,8 +256,9 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
         const Texture* cached = getTextureForKey(file);
         if (cached && isCurrent(cached) && !cached->isAtlasRegion() && cached->hasPixels()) {
             entry.path = cached->getPath();
-            // Nobody else holds it, and the atlas's region takes its name: handed over, not copied.
-            entry.image = cached->getReferenceCount() == 1 ? cached->takePixels() : cached->getImage();
+            // The atlas's region takes its name: its pixels are handed over, not copied (made
+            // again from the file should something that still holds it draw it).
+            entry.image = cached->takePixels();
             entry.originalWidth = static_cast<int>(cached->getOriginalPixelSize().width);
             entry.originalHeight = static_cast<int>(cached->getOriginalPixelSize().height);
             entry.ok = entry.reused = true;

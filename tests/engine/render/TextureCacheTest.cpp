@@ -325,9 +325,9 @@ TEST_F(TextureCacheTest, AnAtlasHoldsEachPictureAsItWouldBeAloneWithItsEdgesArou
 }
 
 // Pictures loaded on their own first (a start preloads its screen, then packs the board's) are
-// packed as they are, not decoded again: the cache's own copy is handed to the sheet, and one
-// that something still holds keeps its pixels.
-TEST_F(TextureCacheTest, PicturesLoadedAloneArePackedAsTheyAreAndOneStillHeldKeepsItsPixels) {
+// packed as they are, not decoded again: their pixels are handed to the sheet, and one that
+// something still holds makes them again, alike, when next read.
+TEST_F(TextureCacheTest, PicturesLoadedAloneArePackedAsTheyAreAndOneStillHeldStaysWhole) {
     writePng("a.png", 50, 30, [](int x, int y) { return Color4B(x * 5, y * 8, 100, 255); });
     writePng("b.png", 40, 40, [](int x, int y) { return Color4B(200, x * 6, y * 6, 128 + x); });
     TextureCache& cache = TextureCache::shared();
@@ -340,7 +340,8 @@ TEST_F(TextureCacheTest, PicturesLoadedAloneArePackedAsTheyAreAndOneStillHeldKee
     Texture* atlas = cache.addAtlas({"a.png", "b.png"});
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(cache.getDecodeCount(), decodedBefore);
-    ASSERT_TRUE(held->hasPixels());
+    EXPECT_FALSE(held->hasPixels());
+    EXPECT_EQ(held->getPixelsWide(), b.width);
     EXPECT_TRUE(held->getImage().pixels == b.pixels);
 
     const Image& sheet = atlas->getImage();
