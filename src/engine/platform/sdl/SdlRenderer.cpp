@@ -78,7 +78,7 @@ bool SdlRenderer::copiesExactly(const DrawQuad& quad, const SDL_Vertex* v, const
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), textureFormat_(SDL_PIXELFORMAT_RGBA32), opaqueFormat_(SDL_PIXELFORMAT_RGBA32) {
+    : renderer_(renderer), textureFormat_(SDL_PIXELFORMAT_RGBA32) {
     // Untextured geometry blends with the draw blend mode; without it alpha would be written raw.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     // Textures in the renderer's own pixel order copy without a conversion per pixel (the
@@ -89,17 +89,6 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
         for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
             if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888)
                 textureFormat_ = SDL_PIXELFORMAT_ARGB8888;
-        }
-        opaqueFormat_ = textureFormat_;
-        // The software renderer scales a picture straight into the window only when both have
-        // one pixel order; else through a temporary surface the size it covers (the background
-        // costs 2 MB a frame at 540 x 960). An opaque picture loses nothing in the window's order.
-        SDL_Window* window = software_ ? SDL_RenderGetWindow(renderer_) : nullptr;
-        const Uint32 windowFormat = window ? SDL_GetWindowPixelFormat(window) : SDL_PIXELFORMAT_UNKNOWN;
-        if (windowFormat == SDL_PIXELFORMAT_RGB888 || windowFormat == SDL_PIXELFORMAT_BGR888) {
-            for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
-                if (info.texture_formats[i] == windowFormat) opaqueFormat_ = windowFormat;
-            }
         }
     }
 }
@@ -124,13 +113,13 @@ void SdlRenderer::releaseHandle(void* owner, void* handle, const Texture* textur
 SDL_Texture* SdlRenderer::upload(const Texture* texture) {
     const Image& image = texture->getImage();
     if (image.empty() || image.channels != 4) return nullptr;
-    const Uint32 format = texture->isOpaque() ? opaqueFormat_ : textureFormat_;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (!t) {
         ENGINE_LOG(kTag, "cannot create a %dx%d texture: %s", image.width, image.height, SDL_GetError());
         return nullptr;
     }
-    if (format == SDL_PIXELFORMAT_RGBA32) {
+    if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
         SDL_UpdateTexture(t, nullptr, image.pixels.data(), static_cast<int>(image.pitch()));
     } else {
         // Converted a band of rows at a time: a whole converted copy of a large picture (an atlas
@@ -140,8 +129,8 @@ SDL_Texture* SdlRenderer::upload(const Texture* texture) {
         std::vector<uint8_t> converted(static_cast<std::size_t>(band) * image.pitch());
         for (int y = 0; y < image.height; y += band) {
             const int rows = std::min(band, image.height - y);
-            SDL_ConvertPixels(image.width, rows, SDL_PIXELFORMAT_RGBA32, image.pixelAt(0, y), pitch, format,
-                              converted.data(), pitch);
+            SDL_ConvertPixels(image.width, rows, SDL_PIXELFORMAT_RGBA32, image.pixelAt(0, y), pitch,
+                              textureFormat_, converted.data(), pitch);
             const SDL_Rect area{0, y, image.width, rows};
             SDL_UpdateTexture(t, &area, converted.data(), pitch);
         }

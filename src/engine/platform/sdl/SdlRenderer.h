@@ -69,9 +69,6 @@ class SdlRenderer {
 
     SDL_Renderer* renderer_;
     std::uint32_t textureFormat_;
-    // Opaque pictures' pixel order: the window's own where the software renderer draws into it
-    // (a picture in another order is scaled through a temporary copy the size of what it covers).
-    std::uint32_t opaqueFormat_;
     bool software_ = false;
     DrawQuad flatQuad_;
     Stats stats_;
