@@ -32,16 +32,16 @@ std::vector<std::string> boardPictures() {
 // game's board.
 std::vector<std::string> firstScreenPictures() {
     std::vector<std::string> first = boardPictures();
-    first.insert(first.end(), {"bottom.png", "title.png", "numora.png", "score.png", "best.png",
-                               "button_new_game.png", "button_how_to_play.png", "button_leaderboard.png",
-                               "button_rate.png", "button_home.png", "button_sound_on.png",
-                               "button_sound_off.png"});
+    first.insert(first.end(),
+                 {"bottom.png", "title.png", "numora.png", "score.png", "best.png", "button_new_game.png",
+                  "button_how_to_play.png", "button_leaderboard.png", "button_rate.png", "button_home.png",
+                  "button_sound_on.png", "button_sound_off.png"});
     return first;
 }
 
 // The pictures of the screens that come later (the screens are all built at start, these hidden).
-// Each is decoded when first drawn (the win dialog, the largest, in about 5 ms), so a start holds
-// only the pictures it shows: the rest are over half of all the pixels.
+// Each is decoded when first drawn (the win dialog, the largest, in about 5 ms at 540 across), so a
+// start holds only the pictures it shows: the rest are over half of all the pixels.
 std::vector<std::string> laterPictures() {
     return {// tutorial
             "tutorial_1_title.png", "tutorial_step1.png", "tutorial_step2_title.png", "tutorial_step2.png",

@@ -12,8 +12,6 @@
 
 #include "engine/audio/RecordingSoundEngine.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/scene/input/EventDispatcher.h"
-#include "engine/scene/input/EventListener.h"
 #include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -27,6 +25,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/View.h"
+#include "engine/scene/input/EventDispatcher.h"
+#include "engine/scene/input/EventListener.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "support/TempDir.h"
@@ -247,7 +247,6 @@ TEST_F(SdlPlatformTest, WithoutADisplayItSaysSoAndFails) {
 }
 
 TEST_F(SdlWindowTest, WindowRunsAScenePressesAButtonAndCaptures) {
-
     const char* keep = std::getenv("NUMORA_WINDOW_SHOT");
     const std::string shot = keep && *keep ? std::string(keep) : dir.path() + "window.png";
     bool captured = false, captureOk = false;
@@ -489,7 +488,8 @@ TEST_F(SdlWindowTest, TheSoftwareWindowShowsWhatTheOffscreenRendererDraws) {
     for (int y = 0; y < stripes.height; ++y) {
         for (int x = 0; x < stripes.width; ++x) {
             const uint8_t v = static_cast<uint8_t>((x / 6 + y / 9) % 2 ? 230 : 40);
-            stripes.pixels.insert(stripes.pixels.end(), {v, static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2), 255});
+            stripes.pixels.insert(stripes.pixels.end(),
+                                  {v, static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2), 255});
         }
     }
     ASSERT_TRUE(ImageCodec::shared().encodePng(stripes, dir.path() + "stripes.png"));
@@ -524,7 +524,8 @@ TEST_F(SdlWindowTest, TheSoftwareWindowShowsWhatTheOffscreenRendererDraws) {
     options.frameLimit = 30;
     options.afterFrame = [&](long frame) {
         if (frame == 1) addPictures();
-        if (frame == 5) Director::shared().captureScreen(shot, [&](bool ok, const std::string&) { captured = ok; });
+        if (frame == 5)
+            Director::shared().captureScreen(shot, [&](bool ok, const std::string&) { captured = ok; });
     };
     ASSERT_EQ(platform.run(app, options), 0);
     ASSERT_TRUE(captured);

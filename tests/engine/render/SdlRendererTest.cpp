@@ -202,8 +202,8 @@ TEST_F(SdlRendererTest, APictureOfManyRowsIsUploadedRowForRow) {
         }
         const Image want = image;
         Texture* texture = Texture::create(
-            std::move(image), Size(64.0f * kContentScale / ppp, static_cast<float>(height) * kContentScale / ppp),
-            ppp);
+            std::move(image),
+            Size(64.0f * kContentScale / ppp, static_cast<float>(height) * kContentScale / ppp), ppp);
         Sprite* sprite = Sprite::createWithTexture(texture);
         sprite->setAnchorPoint(Vec2(0, 0));
         sprite->setPosition(Vec2(0, 0));
