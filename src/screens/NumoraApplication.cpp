@@ -28,34 +28,41 @@ std::vector<std::string> boardPictures() {
     return board;
 }
 
-// The pictures of every screen (the screens are all built at start).
-std::vector<std::string> allPictures() {
-    std::vector<std::string> all = boardPictures();
-    all.insert(
-        all.end(),
-        {// menu and HUD
-         "bottom.png", "title.png", "numora.png", "score.png", "best.png", "button_new_game.png",
-         "button_how_to_play.png", "button_leaderboard.png", "button_rate.png", "button_home.png",
-         "button_sound_on.png", "button_sound_off.png",
-         // tutorial
-         "tutorial_1_title.png", "tutorial_step1.png", "tutorial_step2_title.png", "tutorial_step2.png",
-         "tutorial_step3_title.png", "tutorial_step3.png", "finger.png", "finger_pointer.png",
-         // dialogs: the largest pictures of all, so never one after another
-         "dialog_quit.png", "button_yes.png", "button_no.png", "dialog_game_over.png", "button_retry.png",
-         "button_share_mini.png", "dialog_win.png", "button_share.png", "button_get12.png"});
-    return all;
+// The pictures a start can show at once besides the board's: the menu, and the HUD over a saved
+// game's board.
+std::vector<std::string> firstScreenPictures() {
+    std::vector<std::string> first = boardPictures();
+    first.insert(first.end(),
+                 {"bottom.png", "title.png", "numora.png", "score.png", "best.png", "button_new_game.png",
+                  "button_how_to_play.png", "button_leaderboard.png", "button_rate.png", "button_home.png",
+                  "button_sound_on.png", "button_sound_off.png"});
+    return first;
+}
+
+// The pictures of the screens that come later (the screens are all built at start, these hidden).
+// Each is decoded when first drawn (the win dialog, the largest, in about 5 ms at 540 across), so a
+// start holds only the pictures it shows: the rest are over half of all the pixels.
+std::vector<std::string> laterPictures() {
+    return {// tutorial
+            "tutorial_1_title.png", "tutorial_step1.png", "tutorial_step2_title.png", "tutorial_step2.png",
+            "tutorial_step3_title.png", "tutorial_step3.png", "finger.png", "finger_pointer.png",
+            // dialogs
+            "dialog_quit.png", "button_yes.png", "button_no.png", "dialog_game_over.png", "button_retry.png",
+            "button_share_mini.png", "dialog_win.png", "button_share.png", "button_get12.png"};
 }
 
 constexpr float kDesignWidth = 320.0f;
 constexpr float kDesignHeight = 480.0f;
 constexpr float kContentScale = 5.0f;
 
-// Every screen's pictures, decoded side by side before the screens are built (so neither the
+// The first screen's pictures, decoded side by side before the screens are built (so neither the
 // launch nor the first frame waits for them one after another), taken from the decoding started
-// before the window when that was for this output.
+// before the window when that was for this output; the later screens' sizes from their files'
+// headers.
 void loadPictures() {
     auto& textures = engine::TextureCache::shared();
-    textures.preload(allPictures());
+    textures.preload(firstScreenPictures());
+    textures.preloadOnFirstUse(laterPictures());
     textures.addAtlas(boardPictures());
 }
 
@@ -67,7 +74,7 @@ void NumoraApplication::applicationWillOpenWindow(int pixelWidth, int pixelHeigh
     const engine::Size design(kDesignWidth, kDesignHeight);
     const engine::ScreenFit fit =
         engine::ScreenFit::place(frame, engine::ScreenFit::visibleSizeFor(frame, design));
-    engine::TextureCache::shared().prefetch(allPictures(), kContentScale, fit.pixelsPerPoint);
+    engine::TextureCache::shared().prefetch(firstScreenPictures(), kContentScale, fit.pixelsPerPoint);
 }
 
 std::unique_ptr<NumoraApplication> NumoraApplication::nativeStart() {

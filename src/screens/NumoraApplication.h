@@ -21,7 +21,7 @@ class NumoraApplication : public engine::Application {
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void initContextAttributes() override;
-    // Starts decoding every screen's pictures for the window about to open.
+    // Starts decoding the first screen's pictures for the window about to open.
     void applicationWillOpenWindow(int pixelWidth, int pixelHeight) override;
 
     // The running application object, or null when none is running.

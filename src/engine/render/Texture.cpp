@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "engine/render/TextureCache.h"
@@ -142,6 +143,19 @@ void Texture::releasePixels() const {
     learnFromPixels();
     getOpaqueTexelRect();  // read from the pixels, so found before they go
     image_.pixels = std::vector<uint8_t>();
+}
+
+Image Texture::takePixels() const {
+    const Image& image = getImage();
+    if (!source_ || image.empty()) return image;
+    learnFromPixels();
+    getOpaqueTexelRect();
+    Image taken;
+    taken.width = image_.width;
+    taken.height = image_.height;
+    taken.channels = image_.channels;
+    taken.pixels = std::exchange(image_.pixels, std::vector<uint8_t>());
+    return taken;
 }
 
 Texture* Texture::createRegion(Texture* atlas, int x, int y, int width, int height, Size originalPixelSize,

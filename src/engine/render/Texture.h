@@ -63,6 +63,9 @@ class Texture : public Ref {
     // them again from (nothing else reads them: a capture reads the output). What they tell is
     // kept: opaque, one colour, the opaque rectangle.
     void releasePixels() const;
+    // The pixels, handed over when they can be made again (let go as by releasePixels()), else a
+    // copy: for a cache that packs this picture into an atlas in its place.
+    Image takePixels() const;
     int getPixelsWide() const { return pixelsWide_; }
     int getPixelsHigh() const { return pixelsHigh_; }
     // The picture's size in the file, in pixels.

@@ -256,7 +256,9 @@ std::vector<TextureCache::Loaded> TextureCache::loadAll(const std::vector<std::s
         const Texture* cached = getTextureForKey(file);
         if (cached && isCurrent(cached) && !cached->isAtlasRegion() && cached->hasPixels()) {
             entry.path = cached->getPath();
-            entry.image = cached->getImage();
+            // The atlas's region takes its name: its pixels are handed over, not copied (made
+            // again from the file should something that still holds it draw it).
+            entry.image = cached->takePixels();
             entry.originalWidth = static_cast<int>(cached->getOriginalPixelSize().width);
             entry.originalHeight = static_cast<int>(cached->getOriginalPixelSize().height);
             entry.ok = entry.reused = true;
@@ -357,7 +359,11 @@ void TextureCache::takePrefetched(std::vector<Loaded>& loaded) {
         prefetch_.reset();
 }
 
-void TextureCache::preload(const std::vector<std::string>& files) {
+void TextureCache::preload(const std::vector<std::string>& files) { load(files, decodesOnFirstUse_); }
+
+void TextureCache::preloadOnFirstUse(const std::vector<std::string>& files) { load(files, true); }
+
+void TextureCache::load(const std::vector<std::string>& files, bool onFirstUse) {
     std::vector<std::string> wanted;
     std::set<std::size_t> staleAtlases;
     for (const std::string& file : files) {
@@ -372,7 +378,7 @@ void TextureCache::preload(const std::vector<std::string>& files) {
     // An atlas made for another output size is made again, whole.
     for (std::size_t group : staleAtlases) addAtlas(std::vector<std::string>(atlasFiles_[group]));
     const float factor = pixelsPerPoint_ / contentScale_;
-    if (decodesOnFirstUse_) {
+    if (onFirstUse) {
         // Sizes from the headers now, pixels when first wanted; a file without a readable header
         // is loaded (and reported) as before.
         std::vector<std::string> now;

@@ -31,6 +31,10 @@ class TextureCache {
     // Loads the files now that are not loaded yet, several at a time (a screen's pictures before
     // its first frame). Missing files are logged, as by addImage().
     void preload(const std::vector<std::string>& files);
+    // Loads the files as preload() does, but leaves each picture's decoding to its first use
+    // (drawn, or asked what its pixels tell) whatever decodesOnFirstUse() says: pictures of screens
+    // that come later hold no memory until they are shown.
+    void preloadOnFirstUse(const std::vector<std::string>& files);
     // Starts decoding the files on a worker for an output of `pixelsPerPoint` at `contentScale`,
     // before that output exists (while a window and its GPU context are made). A later preload,
     // addImage or addAtlas for that same output takes the pictures from it instead of decoding
@@ -88,6 +92,8 @@ class TextureCache {
     };
     struct Prefetch;
     bool isCurrent(const Texture* texture) const;
+    // preload(), decoding now or on first use.
+    void load(const std::vector<std::string>& files, bool onFirstUse);
     // Decodes and shrinks the files (each once), several side by side; logs those that fail.
     std::vector<Loaded> loadAll(const std::vector<std::string>& files);
     // Decodes the entries not reused or done yet, several side by side. `onWorker`: the caller is

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,8 +12,7 @@
 
 #include "engine/audio/RecordingSoundEngine.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/scene/input/EventDispatcher.h"
-#include "engine/scene/input/EventListener.h"
+#include "engine/platform/offscreen/OffscreenPlatform.h"
 #include "engine/platform/sdl/SdlImageCodec.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/sdl/SdlRenderTarget.h"
@@ -25,6 +25,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/View.h"
+#include "engine/scene/input/EventDispatcher.h"
+#include "engine/scene/input/EventListener.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "support/TempDir.h"
@@ -245,7 +247,6 @@ TEST_F(SdlPlatformTest, WithoutADisplayItSaysSoAndFails) {
 }
 
 TEST_F(SdlWindowTest, WindowRunsAScenePressesAButtonAndCaptures) {
-
     const char* keep = std::getenv("NUMORA_WINDOW_SHOT");
     const std::string shot = keep && *keep ? std::string(keep) : dir.path() + "window.png";
     bool captured = false, captureOk = false;
@@ -475,6 +476,84 @@ TEST_F(SdlWindowTest, TextInputIsOnOnlyWhileAFieldAsksAndItsTextReachesTheListen
 }
 
 }  // namespace
+
+// The software renderer draws straight into the window, opaque pictures in the window's own
+// pixel order: what the window shows is what the offscreen renderer draws, to the pixel, with
+// opaque pictures upright, stretched, rotated, tinted and fading over the gradient.
+TEST_F(SdlWindowTest, TheSoftwareWindowShowsWhatTheOffscreenRendererDraws) {
+    // Opaque, and of many colours, so it is sampled (a picture of one colour is filled).
+    Image stripes;
+    stripes.width = 120;
+    stripes.height = 90;
+    for (int y = 0; y < stripes.height; ++y) {
+        for (int x = 0; x < stripes.width; ++x) {
+            const uint8_t v = static_cast<uint8_t>((x / 6 + y / 9) % 2 ? 230 : 40);
+            stripes.pixels.insert(stripes.pixels.end(),
+                                  {v, static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2), 255});
+        }
+    }
+    ASSERT_TRUE(ImageCodec::shared().encodePng(stripes, dir.path() + "stripes.png"));
+    auto addPictures = [this] {
+        Scene* scene = Director::shared().getRunningScene();
+        ASSERT_NE(scene, nullptr);
+        struct Placed {
+            float x, y, scaleX, scaleY, rotation;
+            uint8_t opacity;
+            Color3B tint;
+        };
+        const Placed placed[] = {{60, 120, 1.0f, 1.0f, 0, 255, Color3B(255, 255, 255)},
+                                 {160, 200, 2.7f, 0.6f, 0, 255, Color3B(255, 255, 255)},
+                                 {250, 110, 1.3f, 1.3f, 33, 255, Color3B(90, 200, 255)},
+                                 {110, 330, 3.1f, 2.2f, 0, 140, Color3B(255, 255, 255)},
+                                 {230, 300, 0.8f, 1.9f, -20, 90, Color3B(255, 120, 40)}};
+        for (const Placed& p : placed) {
+            Sprite* sprite = Sprite::create(dir.path() + "stripes.png");
+            ASSERT_NE(sprite, nullptr);
+            sprite->setPosition(p.x, p.y);
+            sprite->setScaleX(p.scaleX);
+            sprite->setScaleY(p.scaleY);
+            sprite->setRotation(p.rotation);
+            sprite->setOpacity(p.opacity);
+            sprite->setColor(p.tint);
+            scene->addChild(sprite);
+        }
+    };
+    const std::string shot = dir.path() + "software.png";
+    bool captured = false;
+    options.softwareRenderer = true;
+    options.frameLimit = 30;
+    options.afterFrame = [&](long frame) {
+        if (frame == 1) addPictures();
+        if (frame == 5)
+            Director::shared().captureScreen(shot, [&](bool ok, const std::string&) { captured = ok; });
+    };
+    ASSERT_EQ(platform.run(app, options), 0);
+    ASSERT_TRUE(captured);
+    Image window;
+    ASSERT_TRUE(ImageCodec::shared().decode(shot, window));
+
+    TextureCache::shared().removeAllTextures();
+    Image offscreen;
+    {
+        OffscreenPlatform headless(405, 720);
+        DemoApp again{dir.path()};
+        ASSERT_TRUE(headless.launch(again));
+        addPictures();
+        headless.renderNow();
+        offscreen = headless.readImage();
+        Director::shared().reset();
+    }
+    ASSERT_EQ(window.width, offscreen.width);
+    ASSERT_EQ(window.height, offscreen.height);
+    int differ = 0;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x)
+            differ += std::memcmp(window.pixelAt(x, y), offscreen.pixelAt(x, y), 3) != 0;
+    }
+    EXPECT_EQ(differ, 0);
+    // Not two blank pictures: the gradient's two ends and a tinted tile differ.
+    EXPECT_NE(std::memcmp(offscreen.pixelAt(5, 5), offscreen.pixelAt(5, 714), 3), 0);
+}
 
 TEST_F(SdlWindowTest, AStillWindowIsShownOnceAndAgainWhenItsPictureMayBeLost) {
     options.frameLimit = 60;

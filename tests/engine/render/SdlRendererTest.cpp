@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "engine/platform/sdl/SdlRenderTarget.h"
@@ -180,6 +181,47 @@ TEST_F(SdlRendererTest, AnUprightGradientFillsEveryRowEdgeToEdge) {
         if (!right) ++wrongRows;
     }
     EXPECT_EQ(wrongRows, 0);
+}
+
+// A picture taller than the rows converted at once to the renderer's pixel order arrives whole,
+// each row where it belongs: drawn texel for texel, the output is the picture.
+TEST_F(SdlRendererTest, APictureOfManyRowsIsUploadedRowForRow) {
+    const float ppp = 540.0f / 320.0f;  // the output's pixels per point
+    for (const int height : {1, 255, 256, 257, 900}) {
+        SCOPED_TRACE(height);
+        scene->removeAllChildren();
+        Image image;
+        image.width = 64;
+        image.height = height;
+        image.channels = 4;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t r = static_cast<uint8_t>(y), g = static_cast<uint8_t>(y >> 8);
+                image.pixels.insert(image.pixels.end(), {r, g, static_cast<uint8_t>(x * 4), 255});
+            }
+        }
+        const Image want = image;
+        Texture* texture = Texture::create(
+            std::move(image),
+            Size(64.0f * kContentScale / ppp, static_cast<float>(height) * kContentScale / ppp), ppp);
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setAnchorPoint(Vec2(0, 0));
+        sprite->setPosition(Vec2(0, 0));
+        scene->addChild(sprite);
+        render();
+        Image out;
+        ASSERT_TRUE(offscreen->target()->renderer().readPixels(out));
+        int wrongRows = 0;
+        for (int y = 0; y < height; ++y) {
+            bool right = true;
+            for (int x = 0; x < want.width; ++x) {
+                const uint8_t* got = out.pixelAt(x, out.height - height + y);
+                right = right && std::memcmp(got, want.pixelAt(x, y), 3) == 0;
+            }
+            if (!right) ++wrongRows;
+        }
+        EXPECT_EQ(wrongRows, 0);
+    }
 }
 
 TEST_F(SdlRendererTest, TextureAndRendererMayGoInEitherOrder) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/ImageResampler.h"
@@ -69,7 +70,8 @@ TEST_F(TextureCacheTest, ASmallOutputDecodesThePicturesHalfSizeCopy) {
 
 // Left to its first use, a picture is the one a load would have decoded (the same copy, the same
 // pixels, what they tell), its sizes known at once from the headers; nothing is decoded until a
-// picture is drawn or asked for its pixels, and then only that one.
+// picture is drawn or asked for its pixels, and then only that one. Alike whether the cache
+// decodes everything on first use or was asked to for these files alone.
 TEST_F(TextureCacheTest, APictureDecodedOnFirstUseIsTheOneALoadDecodesAndOnlyWhenUsed) {
     std::filesystem::create_directories(dir.path() + "x0.35");
     std::filesystem::create_directories(dir.path() + "half");
@@ -103,46 +105,61 @@ TEST_F(TextureCacheTest, APictureDecodedOnFirstUseIsTheOneALoadDecodesAndOnlyWhe
         eager.push_back(
             {t->getImage(), t->getOriginalPixelSize(), t->isOpaque(), t->isSolid(), t->getSolidColor()});
     }
-    cache.removeAllTextures();
-    cache.setDecodesOnFirstUse(true);
     struct Restore {
         ~Restore() { TextureCache::shared().setDecodesOnFirstUse(false); }
     } restore;
 
-    const std::size_t before = cache.getDecodeCount();
-    cache.preload(files);
-    cache.preload({"missing.png"});
-    EXPECT_EQ(cache.getTextureForKey("missing.png"), nullptr);
-    EXPECT_EQ(cache.getDecodeCount(), before);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i]);
-        const Texture* t = cache.getTextureForKey(files[i]);
-        ASSERT_NE(t, nullptr);
-        EXPECT_FALSE(t->hasPixels());
-        EXPECT_EQ(t->getPixelsWide(), eager[i].image.width);
-        EXPECT_EQ(t->getPixelsHigh(), eager[i].image.height);
-        EXPECT_EQ(t->getOriginalPixelSize(), eager[i].original);
-    }
-    EXPECT_EQ(cache.getDecodeCount(), before);
+    const struct {
+        const char* how;
+        bool everything;  // the cache's own mode, else preloadOnFirstUse() of these files
+    } ways[] = {{"every picture on first use", true}, {"these pictures on first use", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        cache.removeAllTextures();
+        scene->removeAllChildren();
+        cache.setDecodesOnFirstUse(way.everything);
+        auto load = [&](const std::vector<std::string>& these) {
+            if (way.everything)
+                cache.preload(these);
+            else
+                cache.preloadOnFirstUse(these);
+        };
 
-    // Drawn: only the drawn picture is decoded, and the output is the eager load's.
-    scene->addChild(Sprite::create("near.png"));
-    render();
-    EXPECT_EQ(cache.getDecodeCount(), before + 1);
-    EXPECT_FALSE(cache.getTextureForKey("halved.png")->hasPixels());
+        const std::size_t before = cache.getDecodeCount();
+        load(files);
+        load({"missing.png"});
+        EXPECT_EQ(cache.getTextureForKey("missing.png"), nullptr);
+        EXPECT_EQ(cache.getDecodeCount(), before);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i]);
+            const Texture* t = cache.getTextureForKey(files[i]);
+            ASSERT_NE(t, nullptr);
+            EXPECT_FALSE(t->hasPixels());
+            EXPECT_EQ(t->getPixelsWide(), eager[i].image.width);
+            EXPECT_EQ(t->getPixelsHigh(), eager[i].image.height);
+            EXPECT_EQ(t->getOriginalPixelSize(), eager[i].original);
+        }
+        EXPECT_EQ(cache.getDecodeCount(), before);
 
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i]);
-        const Texture* t = cache.getTextureForKey(files[i]);
-        EXPECT_EQ(t->isOpaque(), eager[i].opaque);
-        EXPECT_EQ(t->isSolid(), eager[i].solid);
-        if (eager[i].solid) EXPECT_EQ(t->getSolidColor(), eager[i].colour);
-        const Image& image = t->getImage();
-        EXPECT_EQ(image.width, eager[i].image.width);
-        EXPECT_EQ(image.height, eager[i].image.height);
-        EXPECT_TRUE(image.pixels == eager[i].image.pixels);
+        // Drawn: only the drawn picture is decoded, and the output is the eager load's.
+        scene->addChild(Sprite::create("near.png"));
+        render();
+        EXPECT_EQ(cache.getDecodeCount(), before + 1);
+        EXPECT_FALSE(cache.getTextureForKey("halved.png")->hasPixels());
+
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i]);
+            const Texture* t = cache.getTextureForKey(files[i]);
+            EXPECT_EQ(t->isOpaque(), eager[i].opaque);
+            EXPECT_EQ(t->isSolid(), eager[i].solid);
+            if (eager[i].solid) EXPECT_EQ(t->getSolidColor(), eager[i].colour);
+            const Image& image = t->getImage();
+            EXPECT_EQ(image.width, eager[i].image.width);
+            EXPECT_EQ(image.height, eager[i].image.height);
+            EXPECT_TRUE(image.pixels == eager[i].image.pixels);
+        }
+        EXPECT_EQ(cache.getDecodeCount(), before + files.size());
     }
-    EXPECT_EQ(cache.getDecodeCount(), before + files.size());
 }
 
 TEST_F(TextureCacheTest, EachOutputDecodesTheNearestDensityCopyAsItIs) {
@@ -305,6 +322,43 @@ TEST_F(TextureCacheTest, AnAtlasHoldsEachPictureAsItWouldBeAloneWithItsEdgesArou
     EXPECT_EQ(cache.addAtlas({"a.png", "c.png"}), packed);
     EXPECT_EQ(cache.getDecodeCount(), decodedPacked);
     EXPECT_EQ(cache.addImage("c.png")->getDrawnTexture(), packed);
+}
+
+// Pictures loaded on their own first (a start preloads its screen, then packs the board's) are
+// packed as they are, not decoded again: their pixels are handed to the sheet, and one that
+// something still holds makes them again, alike, when next read.
+TEST_F(TextureCacheTest, PicturesLoadedAloneArePackedAsTheyAreAndOneStillHeldStaysWhole) {
+    writePng("a.png", 50, 30, [](int x, int y) { return Color4B(x * 5, y * 8, 100, 255); });
+    writePng("b.png", 40, 40, [](int x, int y) { return Color4B(200, x * 6, y * 6, 128 + x); });
+    TextureCache& cache = TextureCache::shared();
+    cache.preload({"a.png", "b.png"});
+    const Image a = cache.getTextureForKey("a.png")->getImage();
+    const Image b = cache.getTextureForKey("b.png")->getImage();
+    RefPtr<Texture> held(cache.getTextureForKey("b.png"));
+    const std::size_t decodedBefore = cache.getDecodeCount();
+
+    Texture* atlas = cache.addAtlas({"a.png", "b.png"});
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(cache.getDecodeCount(), decodedBefore);
+    EXPECT_FALSE(held->hasPixels());
+    EXPECT_EQ(held->getPixelsWide(), b.width);
+    EXPECT_TRUE(held->getImage().pixels == b.pixels);
+
+    const Image& sheet = atlas->getImage();
+    for (const auto& [file, image] : {std::pair<const char*, const Image&>{"a.png", a}, {"b.png", b}}) {
+        SCOPED_TRACE(file);
+        Texture* region = cache.addImage(file);
+        ASSERT_NE(region, nullptr);
+        ASSERT_TRUE(region->isAtlasRegion());
+        ASSERT_EQ(region->getPixelsWide(), image.width);
+        ASSERT_EQ(region->getPixelsHigh(), image.height);
+        const int x0 = static_cast<int>(std::lround(region->atlasUv(0, 0).x * sheet.width));
+        const int y0 = static_cast<int>(std::lround(region->atlasUv(0, 0).y * sheet.height));
+        int wrong = 0;
+        for (int y = 0; y < image.height; ++y)
+            wrong += std::memcmp(image.pixelAt(0, y), sheet.pixelAt(x0, y0 + y), image.pitch()) != 0;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // A tall picture and two small ones: packed beside it they would leave most of a wide sheet

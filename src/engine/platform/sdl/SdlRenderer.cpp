@@ -16,6 +16,8 @@ namespace engine {
 namespace {
 
 constexpr const char* kTag = "render";
+// The most a picture's conversion to the renderer's pixel order holds at once.
+constexpr int kConvertBandBytes = 64 * 1024;
 
 bool wholeTexel(float uv, int size) {
     const float texel = uv * static_cast<float>(size);
@@ -120,11 +122,18 @@ SDL_Texture* SdlRenderer::upload(const Texture* texture) {
     if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
         SDL_UpdateTexture(t, nullptr, image.pixels.data(), static_cast<int>(image.pitch()));
     } else {
-        std::vector<uint8_t> converted(image.pixels.size());
-        SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.pixels.data(),
-                          static_cast<int>(image.pitch()), textureFormat_, converted.data(),
-                          static_cast<int>(image.pitch()));
-        SDL_UpdateTexture(t, nullptr, converted.data(), static_cast<int>(image.pitch()));
+        // Converted a band of rows at a time: a whole converted copy of a large picture (an atlas
+        // sheet) would sit beside ours and the renderer's at the start's peak.
+        const int pitch = static_cast<int>(image.pitch());
+        const int band = std::max(1, std::min(image.height, kConvertBandBytes / pitch));
+        std::vector<uint8_t> converted(static_cast<std::size_t>(band) * image.pitch());
+        for (int y = 0; y < image.height; y += band) {
+            const int rows = std::min(band, image.height - y);
+            SDL_ConvertPixels(image.width, rows, SDL_PIXELFORMAT_RGBA32, image.pixelAt(0, y), pitch,
+                              textureFormat_, converted.data(), pitch);
+            const SDL_Rect area{0, y, image.width, rows};
+            SDL_UpdateTexture(t, &area, converted.data(), pitch);
+        }
     }
     // Straight alpha, as PNGs decode.
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
