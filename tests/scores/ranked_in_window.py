@@ -114,8 +114,10 @@ def main():
         # 2. The ranked game in the window, played by the bot.
         # The server deals the seed, so how long the game lasts is chance: most end within two
         # minutes, a rare one plays on for many. One that has not ended by then is left (it was
-        # never finished, so never sent) and a new player starts a new ranked game.
-        shown = None
+        # never finished, so never sent) and a new player starts a new ranked game. So does a game
+        # the window had to play unranked because the service, on a loaded machine, did not answer
+        # its start within the window's short wait: nothing of it reaches the server, by design.
+        shown = own = None
         for attempt in range(1, 4):
             data = os.path.join(args.work, "data")
             shutil.rmtree(data, ignore_errors=True)
@@ -123,19 +125,30 @@ def main():
                             ["--scores-url", url, "--autoplay", "--fast-bot"])
             try:
                 shown = steps.wait_until(lambda: first_scores(window.log), 150, "the end of the ranked game")
-                break
             except steps.StepFailed:
                 print("the dealt game %d is still going after 150 s: a new one" % attempt, file=sys.stderr)
                 window.close()
                 window = None
                 os.remove(os.path.join(args.work, "ranked.jsonl"))
+                continue
+            player = os.path.join(data, "scores", "player.json")
+            if os.path.exists(player):
+                wait(lambda: not waiting_games(data), 60, "the finished game leaving the outbox")
+                if os.path.exists(os.path.join(data, "scores", "refused")):
+                    fail("the server refused the window's game: %s"
+                         % os.listdir(os.path.join(data, "scores", "refused")))
+                token = json.load(open(player))["token"]
+                own = get(url + "/api/v1/players/me/entries", token)["entries"]
+                if own:
+                    break
+            print("the window's game %d was played unranked (no answer to its start in time): a new one"
+                  % attempt, file=sys.stderr)
+            shown = own = None
+            window.close()
+            window = None
+            os.remove(os.path.join(args.work, "ranked.jsonl"))
         if not shown:
-            fail("none of three ranked games in the window ended within 150 s")
-        wait(lambda: not waiting_games(data), 60, "the finished game leaving the outbox")
-        if os.path.exists(os.path.join(data, "scores", "refused")):
-            fail("the server refused the window's game: %s" % os.listdir(os.path.join(data, "scores", "refused")))
-        token = json.load(open(os.path.join(data, "scores", "player.json")))["token"]
-        own = get(url + "/api/v1/players/me/entries", token)["entries"]
+            fail("none of three ranked games in the window ended, ranked, within 150 s")
         if len(own) != 1 or own[0]["score"] != shown[0] or own[0]["highest"] != shown[1]:
             fail("the server holds %s for the window's game, which showed score %d, highest %d"
                  % (own, shown[0], shown[1]))
