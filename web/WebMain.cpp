@@ -50,6 +50,7 @@ int numora_js_hook(const char* json);
 void numora_js_mount_storage(const char* dir);
 void numora_js_save_storage();
 void numora_js_first_frame();
+void numora_js_window_failed();
 void numora_js_watch_visibility();
 }
 
@@ -203,6 +204,23 @@ void settle() {
     numora_js_console(line);
 }
 
+// The window, its renderer and GL context, made once: ahead (numora_web_prepare) while the
+// stored files are still being read, the launch's longest wait on a first visit, or else at the
+// launch. The game launches in it later; false when it could not be made (said on stderr).
+bool gWindowReady = false;
+bool prepareWindow() {
+    if (gPlatform) return gWindowReady;
+    engine::SdlPlatform::Options options;
+    options.windowWidth = gOptions.windowWidth;
+    options.windowHeight = gOptions.windowHeight;
+    options.viewName = "My Game";
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
+    gPlatform = std::make_unique<engine::SdlPlatform>(options);
+    gWindowReady = gPlatform->prepare(*gApp);
+    if (!gWindowReady) numora_js_window_failed();
+    return gWindowReady;
+}
+
 bool launch() {
     gLaunched = true;
     gDrawsAtLaunch = engine::Random::shared().draws();
@@ -236,12 +254,10 @@ bool launch() {
         gBot = std::make_unique<numora::AutoPlayer>(numora::AutoPlayer::soakPace());
         gBot->setRetry(false);
     }
-    engine::SdlPlatform::Options options;
-    options.windowWidth = gOptions.windowWidth;
-    options.windowHeight = gOptions.windowHeight;
-    options.viewName = "My Game";
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
-    gPlatform = std::make_unique<engine::SdlPlatform>(options);
+    if (!prepareWindow()) {
+        std::fprintf(stderr, "numora: the game failed to start\n");
+        return false;
+    }
     gLoop = std::make_unique<numora::FrameLoop>(*gPlatform, [] { gNativeSide->pump(); });
     gLoop->add(gBotGate);
     gLoop->add(gPageDriver);
@@ -258,6 +274,11 @@ bool launch() {
 
 extern "C" {
 
+// The window made while the page still reads the stored files (the game is not launched yet).
+EMSCRIPTEN_KEEPALIVE void numora_web_prepare() {
+    if (!gLaunched && !gHandedOver) prepareWindow();
+}
+
 EMSCRIPTEN_KEEPALIVE void numora_web_start() {
     gRanked = std::make_unique<numora::scores::PageRankedPlay>(gScoresTransport, kDataDir,
                                                                [] { gStorageDirty = true; });
@@ -270,7 +291,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_start() {
 }
 
 EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
-    if (!gPlatform || gHandedOver) return;
+    if (!gLaunched || gHandedOver) return;
     if (hidden) {
         gPlatform->sendToBackground();
         gRanked->keepPart(engine::Director::shared().getFrameCount());
@@ -283,7 +304,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
 // The page's back keys (Escape 27, Backspace 8), as SDL would have delivered them: through its
 // event queue, in order with the touches.
 EMSCRIPTEN_KEEPALIVE void numora_web_key(int key, int pressed) {
-    if (!gPlatform || gHandedOver) return;
+    if (!gLaunched || gHandedOver) return;
     SDL_Event event{};
     event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
@@ -295,7 +316,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_key(int key, int pressed) {
 // Another tab plays from now on: the game gets its background hook, its files are saved, and
 // its frames stop for good (a later game here starts from the stored files, after a reload).
 EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
-    if (!gPlatform || gHandedOver) return;
+    if (!gLaunched || gHandedOver) return;
     gPlatform->sendToBackground();
     gRanked->keepPart(engine::Director::shared().getFrameCount());
     saveStorageIfDirty();
@@ -308,7 +329,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
 // at the new resolution. The visible area follows the new shape and the screens are laid out again
 // for it, as in a resized desktop window.
 EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
-    if (!gPlatform || gHandedOver || width <= 0 || height <= 0) return;
+    if (!gLaunched || gHandedOver || width <= 0 || height <= 0) return;
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; !window && id < 16; ++id) window = SDL_GetWindowFromID(id);
     if (!window) return;
@@ -327,7 +348,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
 // how many ran. And the scores client's state: {"launched":…,"decided":…,"frame":…,"ranked":…,
 // "waiting":…} (decided: the answer is in, the game ranked or not for good).
 EMSCRIPTEN_KEEPALIVE int numora_web_debug_run_frames(int frames) {
-    if (!gPlatform || gHandedOver || !gLaunched) return 0;
+    if (!gLaunched || gHandedOver) return 0;
     int ran = 0;
     while (ran < frames && gLoop->runFrame()) ++ran;
     return ran;

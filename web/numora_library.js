@@ -118,13 +118,18 @@ mergeInto(LibraryManager.library, {
           storage.owner = previous + 1;
           store.put({ owner: storage.owner }, OWNER_KEY);
         };
+        // The game starts once everything is read, without waiting for the claim's commit (on a
+        // first visit the database's first write takes tens of ms): nothing else reads or writes
+        // the store before it lands, since a later save's transaction waits for this one.
+        var loaded = false;
         store.openCursor().onsuccess = function (e) {
           var cursor = e.target.result;
-          if (!cursor) return;
-          if (inFolder(cursor.key)) entries.push({ path: cursor.key, value: cursor.value });
-          cursor.continue();
-        };
-        tx.oncomplete = function () {
+          if (cursor) {
+            if (inFolder(cursor.key)) entries.push({ path: cursor.key, value: cursor.value });
+            cursor.continue();
+            return;
+          }
+          loaded = true;
           entries.sort(function (a, b) { return a.path < b.path ? -1 : 1; });
           entries.forEach(function (entry) {
             var value = entry.value || {};
@@ -143,9 +148,15 @@ mergeInto(LibraryManager.library, {
               console.error('numora: cannot restore ' + entry.path + ': ' + e);
             }
           });
-          done();
+          // Out of the request's handler: a failure in the launch must not undo the claim.
+          setTimeout(done, 0);
         };
         tx.onabort = function () {
+          if (loaded) {
+            // Read, but the claim did not land: the game's saves are refused as another tab's.
+            console.error('numora: cannot claim the data folder: ' + tx.error);
+            return;
+          }
           console.error('numora: cannot load the data folder: ' + tx.error);
           done();
         };
@@ -268,6 +279,11 @@ mergeInto(LibraryManager.library, {
         Module.ccall('numora_web_start', null, [], []);
         if (typeof Module.numoraStarted === 'function') Module.numoraStarted();
       });
+      // The window and its GL context are made meanwhile, once the files' transaction is on its
+      // way: on a first visit the database takes longer than both.
+      setTimeout(function () {
+        if (!storage.lost) Module.ccall('numora_web_prepare', null, [], []);
+      }, 0);
     };
     if (typeof Module.numoraWhenOurs === 'function') Module.numoraWhenOurs(play);
     else play();
@@ -280,6 +296,12 @@ mergeInto(LibraryManager.library, {
   // Time from the page's start to the game's first frame, for the console (and the web test).
   numora_js_first_frame: function () {
     console.log('numora: first frame after ' + Math.round(performance.now()) + ' ms');
+    if (typeof Module.numoraFirstFrame === 'function') Module.numoraFirstFrame();
+  },
+
+  // The game's window (its WebGL context) could not be made: the page may know why.
+  numora_js_window_failed: function () {
+    if (typeof Module.numoraWindowFailed === 'function') Module.numoraWindowFailed();
   },
 
   // The page leaving sight (another tab, a phone's home button) or being closed: the game's
