@@ -110,6 +110,14 @@ mergeInto(LibraryManager.library, {
           return;
         }
         storage.db = db;
+        // A first visit: the page made the store and claimed it as it did, so there is nothing
+        // to read and nothing to bump.
+        var claimed = typeof Module.numoraEarlyClaim === 'function' ? Module.numoraEarlyClaim() : 0;
+        if (claimed) {
+          storage.owner = claimed;
+          done();
+          return;
+        }
         var entries = [];
         var tx = db.transaction(['FILE_DATA'], 'readwrite');
         var store = tx.objectStore('FILE_DATA');
