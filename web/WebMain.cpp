@@ -1,7 +1,8 @@
 // The numora page: the same application object as the desktop program, on SDL's Emscripten
-// drivers. main() mounts the data folder from the browser's persistent storage and returns; once
-// the stored files are in, numora_web_start() launches the application and hands the frame loop
-// to the browser's animation frame. The page (web/index.html) passes its query as arguments.
+// drivers. main() mounts the data folder from the browser's persistent storage and returns; while
+// the stored files are read, numora_web_prepare() makes the window and its GL context, and once
+// they are in, numora_web_start() launches the application and hands the frame loop to the
+// browser's animation frame. The page (web/index.html) passes its query as arguments.
 // The game launches and draws at once; when the page's own origin serves the scores API, its
 // input waits (queued) until the server dealt the seed (a ranked game; never longer than a few
 // seconds), so no game starts before it is known to be ranked. Its record and the games waiting
@@ -348,7 +349,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
 // how many ran. And the scores client's state: {"launched":…,"decided":…,"frame":…,"ranked":…,
 // "waiting":…} (decided: the answer is in, the game ranked or not for good).
 EMSCRIPTEN_KEEPALIVE int numora_web_debug_run_frames(int frames) {
-    if (!gLaunched || gHandedOver) return 0;
+    if (!gLaunched || gHandedOver || !gLoop) return 0;  // no loop: the launch failed
     int ran = 0;
     while (ran < frames && gLoop->runFrame()) ++ran;
     return ran;
