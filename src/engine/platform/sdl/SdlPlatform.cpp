@@ -118,6 +118,10 @@ bool SdlPlatform::open(const Options& options) {
     // sizes the canvas, and a resizable window would have SDL size it too.
     flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#else
+    // The browser's renderer is always WebGL's: made for GL at once, the window is not made a
+    // second time when the renderer asks for GL (SDL would recreate it, its canvas handlers too).
+    flags |= SDL_WINDOW_OPENGL;
 #endif
     window_ =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
