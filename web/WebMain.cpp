@@ -1,8 +1,7 @@
 // The numora page: the same application object as the desktop program, on SDL's Emscripten
-// drivers. main() mounts the data folder from the browser's persistent storage and returns; while
-// the stored files are read, numora_web_prepare() makes the window and its GL context, and once
-// they are in, numora_web_start() launches the application and hands the frame loop to the
-// browser's animation frame. The page (web/index.html) passes its query as arguments.
+// drivers. main() mounts the data folder from the browser's persistent storage and returns; once
+// the stored files are in, numora_web_start() launches the application and hands the frame loop
+// to the browser's animation frame. The page (web/index.html) passes its query as arguments.
 // The game launches and draws at once; when the page's own origin serves the scores API, its
 // input waits (queued) until the server dealt the seed (a ranked game; never longer than a few
 // seconds), so no game starts before it is known to be ranked. Its record and the games waiting
@@ -205,9 +204,10 @@ void settle() {
     numora_js_console(line);
 }
 
-// The window, its renderer and GL context, made once: ahead (numora_web_prepare) while the
-// stored files are still being read, the launch's longest wait on a first visit, or else at the
-// launch. The game launches in it later; false when it could not be made (said on stderr).
+// The window, its renderer and GL context, made once, at the launch; false when they could not
+// be made (said on stderr, and the page told: it may know why). Not made ahead while the stored
+// files are read: the page has one thread, and the database's steps waited behind it (measured
+// 14 to 17 ms later to the first frame).
 bool gWindowReady = false;
 bool prepareWindow() {
     if (gPlatform) return gWindowReady;
@@ -274,11 +274,6 @@ bool launch() {
 }  // namespace
 
 extern "C" {
-
-// The window made while the page still reads the stored files (the game is not launched yet).
-EMSCRIPTEN_KEEPALIVE void numora_web_prepare() {
-    if (!gLaunched && !gHandedOver) prepareWindow();
-}
 
 EMSCRIPTEN_KEEPALIVE void numora_web_start() {
     gRanked = std::make_unique<numora::scores::PageRankedPlay>(gScoresTransport, kDataDir,

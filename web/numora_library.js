@@ -287,11 +287,6 @@ mergeInto(LibraryManager.library, {
         Module.ccall('numora_web_start', null, [], []);
         if (typeof Module.numoraStarted === 'function') Module.numoraStarted();
       });
-      // The window and its GL context are made meanwhile, once the files' transaction is on its
-      // way: on a first visit the database takes longer than both.
-      setTimeout(function () {
-        if (!storage.lost) Module.ccall('numora_web_prepare', null, [], []);
-      }, 0);
     };
     if (typeof Module.numoraWhenOurs === 'function') Module.numoraWhenOurs(play);
     else play();
