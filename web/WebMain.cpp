@@ -53,6 +53,7 @@ int numora_js_hook(const char* json);
 void numora_js_mount_storage(const char* dir);
 void numora_js_save_storage();
 void numora_js_first_frame();
+void numora_js_window_failed();
 void numora_js_watch_visibility();
 }
 
@@ -219,6 +220,24 @@ void letInputFlow() {
     numora_js_console(line);
 }
 
+// The window, its renderer and GL context, made once, at the launch; false when they could not
+// be made (said on stderr, and the page told: it may know why). Not made ahead while the stored
+// files are read: the page has one thread, and the database's steps waited behind it (measured
+// 14 to 17 ms later to the first frame).
+bool gWindowReady = false;
+bool prepareWindow() {
+    if (gPlatform) return gWindowReady;
+    engine::SdlPlatform::Options options;
+    options.windowWidth = gOptions.windowWidth;
+    options.windowHeight = gOptions.windowHeight;
+    options.viewName = "My Game";
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
+    gPlatform = std::make_unique<engine::SdlPlatform>(options);
+    gWindowReady = gPlatform->prepare(*gApp);
+    if (!gWindowReady) numora_js_window_failed();
+    return gWindowReady;
+}
+
 bool launch() {
     gLaunched = true;
     gDrawsAtLaunch = engine::Random::shared().draws();
@@ -252,12 +271,10 @@ bool launch() {
         gBot = std::make_unique<numora::AutoPlayer>(numora::AutoPlayer::soakPace());
         gBot->setRetry(false);
     }
-    engine::SdlPlatform::Options options;
-    options.windowWidth = gOptions.windowWidth;
-    options.windowHeight = gOptions.windowHeight;
-    options.viewName = "My Game";
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kSdlKeyElement);
-    gPlatform = std::make_unique<engine::SdlPlatform>(options);
+    if (!prepareWindow()) {
+        std::fprintf(stderr, "numora: the game failed to start\n");
+        return false;
+    }
     gLoop = std::make_unique<numora::FrameLoop>(*gPlatform, [] { gNativeSide->pump(); });
     gLoop->add(gBotGate);
     gLoop->add(gPageDriver);
@@ -293,7 +310,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_later_pictures_in() {
 }
 
 EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
-    if (!gPlatform || gHandedOver) return;
+    if (!gLaunched || gHandedOver) return;
     if (hidden) {
         gPlatform->sendToBackground();
         gRanked->keepPart(engine::Director::shared().getFrameCount());
@@ -306,7 +323,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_page_hidden(int hidden) {
 // The page's back keys (Escape 27, Backspace 8), as SDL would have delivered them: through its
 // event queue, in order with the touches.
 EMSCRIPTEN_KEEPALIVE void numora_web_key(int key, int pressed) {
-    if (!gPlatform || gHandedOver) return;
+    if (!gLaunched || gHandedOver) return;
     SDL_Event event{};
     event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
@@ -318,7 +335,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_key(int key, int pressed) {
 // Another tab plays from now on: the game gets its background hook, its files are saved, and
 // its frames stop for good (a later game here starts from the stored files, after a reload).
 EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
-    if (!gPlatform || gHandedOver) return;
+    if (!gLaunched || gHandedOver) return;
     gPlatform->sendToBackground();
     gRanked->keepPart(engine::Director::shared().getFrameCount());
     saveStorageIfDirty();
@@ -331,7 +348,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_hand_over() {
 // at the new resolution. The visible area follows the new shape and the screens are laid out again
 // for it, as in a resized desktop window.
 EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
-    if (!gPlatform || gHandedOver || width <= 0 || height <= 0) return;
+    if (!gLaunched || gHandedOver || width <= 0 || height <= 0) return;
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; !window && id < 16; ++id) window = SDL_GetWindowFromID(id);
     if (!window) return;
@@ -350,7 +367,7 @@ EMSCRIPTEN_KEEPALIVE void numora_web_resize(int width, int height) {
 // how many ran. And the scores client's state: {"launched":…,"decided":…,"frame":…,"ranked":…,
 // "waiting":…} (decided: the answer is in, the game ranked or not for good).
 EMSCRIPTEN_KEEPALIVE int numora_web_debug_run_frames(int frames) {
-    if (!gPlatform || gHandedOver || !gLaunched) return 0;
+    if (!gLaunched || gHandedOver || !gLoop) return 0;  // no loop: the launch failed
     int ran = 0;
     while (ran < frames && gLoop->runFrame()) ++ran;
     return ran;

@@ -110,6 +110,14 @@ mergeInto(LibraryManager.library, {
           return;
         }
         storage.db = db;
+        // A first visit: the page made the store and claimed it as it did, so there is nothing
+        // to read and nothing to bump.
+        var claimed = typeof Module.numoraEarlyClaim === 'function' ? Module.numoraEarlyClaim() : 0;
+        if (claimed) {
+          storage.owner = claimed;
+          done();
+          return;
+        }
         var entries = [];
         var tx = db.transaction(['FILE_DATA'], 'readwrite');
         var store = tx.objectStore('FILE_DATA');
@@ -118,13 +126,18 @@ mergeInto(LibraryManager.library, {
           storage.owner = previous + 1;
           store.put({ owner: storage.owner }, OWNER_KEY);
         };
+        // The game starts once everything is read, without waiting for the claim's commit (on a
+        // first visit the database's first write takes tens of ms): nothing else reads or writes
+        // the store before it lands, since a later save's transaction waits for this one.
+        var loaded = false;
         store.openCursor().onsuccess = function (e) {
           var cursor = e.target.result;
-          if (!cursor) return;
-          if (inFolder(cursor.key)) entries.push({ path: cursor.key, value: cursor.value });
-          cursor.continue();
-        };
-        tx.oncomplete = function () {
+          if (cursor) {
+            if (inFolder(cursor.key)) entries.push({ path: cursor.key, value: cursor.value });
+            cursor.continue();
+            return;
+          }
+          loaded = true;
           entries.sort(function (a, b) { return a.path < b.path ? -1 : 1; });
           entries.forEach(function (entry) {
             var value = entry.value || {};
@@ -143,9 +156,15 @@ mergeInto(LibraryManager.library, {
               console.error('numora: cannot restore ' + entry.path + ': ' + e);
             }
           });
-          done();
+          // Out of the request's handler: a failure in the launch must not undo the claim.
+          setTimeout(done, 0);
         };
         tx.onabort = function () {
+          if (loaded) {
+            // Read, but the claim did not land: the game's saves are refused as another tab's.
+            console.error('numora: cannot claim the data folder: ' + tx.error);
+            return;
+          }
           console.error('numora: cannot load the data folder: ' + tx.error);
           done();
         };
@@ -312,6 +331,11 @@ mergeInto(LibraryManager.library, {
     if (!pixels || pixels.length !== width * height * 4) return 0;
     HEAPU8.set(pixels, out);
     return 1;
+  },
+
+  // The game's window (its WebGL context) could not be made: the page may know why.
+  numora_js_window_failed: function () {
+    if (typeof Module.numoraWindowFailed === 'function') Module.numoraWindowFailed();
   },
 
   // The page leaving sight (another tab, a phone's home button) or being closed: the game's

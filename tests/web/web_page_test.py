@@ -669,6 +669,9 @@ def game_steps(visible_height, page_dir, assets_dir):
             expression="""window.numoraHostMessages.includes('{"calling_method_name":"didInitReceiver"}')""",
             equals=True)),
         ("the console still shows it", expect_console, dict(text=START_UP_LINE)),
+        # Before the next reload: that load's first frame may come after the hook's reply, and a
+        # line of it seen after the reload would pass for the new page's.
+        ("the game with the hook draws its first frame", first_frame, {}),
         ("a wide window", window_size, dict(width=1280, height=720)),
         ("reload in the wide window", reload_page, {}),
         ("the game starts in the wide window", first_frame, {}),

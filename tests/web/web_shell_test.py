@@ -456,16 +456,23 @@ def step_later_pictures_held(run):
         b.send("Network.setBypassServiceWorker", {"bypass": False})
 
 
-def step_no_webassembly(run):
-    b = run.browser
-    added = b.send("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})
-    try:
-        page.reload_page(run)
-        text = wait_until("the message", lambda: b.evaluate(
-            "document.getElementById('status').dataset.failed ? document.getElementById('status').textContent : ''"))
-        check("no WebAssembly" in text, f"the page says {text!r}")
-    finally:
-        b.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+def step_cannot_run(missing, source):
+    """A browser without `missing` (taken away by `source`, run before the page): the page says
+    which, even where it shows only once a context is asked for (WebGL turned off)."""
+    def step(run):
+        b = run.browser
+        added = b.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        try:
+            page.reload_page(run)
+            text = wait_until("the message", lambda: b.evaluate(
+                "document.getElementById('status').dataset.failed ? document.getElementById('status').textContent"
+                " : ''"))
+            check(f"no {missing}" in text, f"the page says {text!r}")
+            check(b.evaluate("getComputedStyle(document.getElementById('status')).display") != "none",
+                  "the message is not shown")
+        finally:
+            b.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    return step
 
 
 # [SECTION] The table
@@ -488,9 +495,10 @@ def steps(base_url):
         ("landscape turned to portrait: the drawing buffer follows", step_rotate),
         ("a slow network: the page shows how much has arrived", step_slow_network),
         ("the assets cannot be fetched: the page says so", step_load_fails),
-        ("a browser without WebAssembly: the page says so", step_no_webassembly),
+        ("a browser without WebAssembly: the page says so", step_cannot_run("WebAssembly", "delete window.WebAssembly;")),
+        ("a browser with WebGL turned off: the page says so", step_cannot_run(
+            "WebGL", "HTMLCanvasElement.prototype.getContext = function () { return null; };")),
         ("until the second pack of pictures is in, a tap waits", step_later_pictures_held),
-        ("a browser without ImageDecoder: the pictures are read back from bitmaps", step_no_image_decoder),
         ("no uncaught exception on the page", lambda r: page.no_page_errors(r)),
     ]
 

@@ -108,6 +108,7 @@ class DemoApp : public Application {
         director.runWithScene(scene);
         return true;
     }
+    void applicationWillOpenWindow(int, int) override { ++windowsAnnounced; }
     ~DemoApp() override { NotificationCenter::shared().removeAllObservers(this); }
     void applicationDidEnterBackground() override {
         ++backgrounds;
@@ -122,6 +123,7 @@ class DemoApp : public Application {
     std::vector<ui::TouchEventType> events;
     int backgrounds = 0;
     int foregrounds = 0;
+    int windowsAnnounced = 0;
     Size launchedView;
 
   private:
@@ -315,6 +317,37 @@ TEST_F(SdlWindowTest, WindowRunsAScenePressesAButtonAndCaptures) {
     EXPECT_GT(centre[0], 200);
     EXPECT_GT(centre[1], 200);
     EXPECT_LT(centre[2], 80);
+}
+
+// A host that makes the window ahead (the browser, while its stored files load): the game is
+// not launched by it, and begin() launches in that same window, the application told once.
+TEST_F(SdlWindowTest, APreparedWindowIsTheOneTheGameLaunchesIn) {
+    options.windowWidth = 300;
+    options.windowHeight = 450;
+    ASSERT_TRUE(platform.prepare(app, options));
+    EXPECT_EQ(app.windowsAnnounced, 1);
+    EXPECT_EQ(app.button, nullptr);  // not launched yet
+    ASSERT_NE(Director::shared().getView(), nullptr);
+    EXPECT_EQ(Director::shared().getView()->getFrameSize(), Size(300, 450));
+    SDL_Window* prepared = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; !prepared && id < 64; ++id) prepared = SDL_GetWindowFromID(id);
+    ASSERT_NE(prepared, nullptr);
+    const Uint32 preparedId = SDL_GetWindowID(prepared);
+    EXPECT_TRUE(platform.prepare(app));  // once made, kept
+    EXPECT_EQ(app.windowsAnnounced, 1);
+
+    ASSERT_EQ(platform.begin(app), 0);
+    EXPECT_EQ(app.windowsAnnounced, 1);
+    EXPECT_NE(app.button, nullptr);
+    EXPECT_EQ(app.launchedView, Size(300, 450));
+    int windows = 0;
+    for (Uint32 id = 1; id < preparedId + 16; ++id) windows += SDL_GetWindowFromID(id) != nullptr;
+    EXPECT_EQ(windows, 1);
+    EXPECT_NE(SDL_GetWindowFromID(preparedId), nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(platform.runFrame());
+    platform.end();
+    EXPECT_EQ(Director::shared().getRenderTarget(), nullptr);
+    EXPECT_EQ(SDL_GetWindowFromID(preparedId), nullptr);
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ bool SdlPlatform::open(const Options& options) {
     // sizes the canvas, and a resizable window would have SDL size it too.
     flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#else
+    // The browser's renderer is always WebGL's: made for GL at once, the window is not made a
+    // second time when the renderer asks for GL (SDL would recreate it, its canvas handlers too).
+    flags |= SDL_WINDOW_OPENGL;
 #endif
     window_ =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -212,27 +216,34 @@ void SdlPlatform::waitForNextFrame() {
     std::this_thread::sleep_until(nextFrame_);
 }
 
-int SdlPlatform::begin(Application& app, const Options& options) {
-    quitRequested_ = false;
-    frame_ = 0;
+bool SdlPlatform::prepare(Application& app, const Options& options) {
     if (&options != &options_) options_ = options;
+    if (window_) return true;
     // Images are read with SDL2_image unless the caller installed a codec of its own; installed
     // first, so the game can decode while the window is made.
     if (!ImageCodec::isInstalled()) {
         ImageCodec::install(std::make_unique<SdlImageCodec>());
         installedCodec_ = true;
     }
-    app.applicationWillOpenWindow(options.windowWidth > 0 ? options.windowWidth : kDefaultWidth,
-                                  options.windowHeight > 0 ? options.windowHeight : kDefaultHeight);
-    if (!open(options)) {
+    app.applicationWillOpenWindow(options_.windowWidth > 0 ? options_.windowWidth : kDefaultWidth,
+                                  options_.windowHeight > 0 ? options_.windowHeight : kDefaultHeight);
+    if (!open(options_)) {
         close();
-        return 1;
+        return false;
     }
-    installedSound_ = options.sound;
+    installedSound_ = options_.sound;
     // Its device opens once the first screen is up (runFrame), not before the first picture.
     if (installedSound_)
         SoundEngine::install(std::make_unique<SdlSoundEngine>(SdlSoundEngine::kDefaultChannels,
                                                               SdlSoundEngine::Opening::ON_FIRST_USE));
+    return true;
+}
+
+int SdlPlatform::begin(Application& app, const Options& options) {
+    quitRequested_ = false;
+    frame_ = 0;
+    if (&options != &options_) options_ = options;
+    if (!prepare(app, options_)) return 1;
 
     app.initContextAttributes();
     if (!app.applicationDidFinishLaunching()) {

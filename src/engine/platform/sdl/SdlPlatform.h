@@ -67,6 +67,12 @@ class SdlPlatform : public Platform {
     // leaves as run() does. `app` must outlive end().
     int begin(Application& app, const Options& options);
     int begin(Application& app) override { return begin(app, options_); }
+    // begin()'s first half, for a host that makes the window apart from the launch (ahead of
+    // it, or to tell its own page that no window could be made): the application hears that the
+    // window opens, the window and renderer are made (false, after a line on stderr, when they
+    // cannot be); a later begin() launches in them.
+    bool prepare(Application& app, const Options& options);
+    bool prepare(Application& app) { return prepare(app, options_); }
     bool runFrame() override;
     void end() override;
     // Sleeps until the next frame is due at the director's interval (on the event queue while
