@@ -204,8 +204,9 @@ def packs_fetched(run):
 
 def packs_before_first_frame(run):
     """The packs this page load asked for before its first frame was drawn."""
-    line = [text for text in run.browser.console_lines(since_mark=False) if "numora: first frame after" in text][-1]
-    first = float(line.split("after", 1)[1].split()[0])
+    # The page's own clock at the frame, not the console line's rounded ms: the second pack is
+    # asked for in the same turn, within a ms of it.
+    first = wait_until("the first frame", lambda: run.browser.evaluate("window.numoraFirstFrameAt || 0"))
     return run.browser.evaluate(f"performance.getEntriesByType('resource').filter(e => e.startTime < {first})"
                                 ".map(e => e.name.split('/').pop()).filter(n => /[.]pack$/.test(n))")
 
