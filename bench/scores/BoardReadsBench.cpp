@@ -10,7 +10,6 @@
 //                            [Google Benchmark options]
 #include <benchmark/benchmark.h>
 #include <sched.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -23,10 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchBoard.h"
 #include "OpenLoopLoad.h"
 #include "ServiceProcess.h"
-#include "scores/BoardSql.h"
-#include "scores/SqliteStore.h"
 
 namespace {
 
@@ -48,44 +46,6 @@ int cores() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
     return 1;
-}
-
-// The schema as the service makes it, then `entries` entries put straight in, with the counts
-// ranks are summed from made as the migration makes them.
-bool makeBoard(const std::string& path, int64_t entries, std::string& error) {
-    if (!numora::scores::SqliteStore::open(path, 1, error)) return false;
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-        error = "cannot open " + path;
-        return false;
-    }
-    sqlite3_exec(db, "PRAGMA foreign_keys=OFF; BEGIN;", nullptr, nullptr, nullptr);
-    sqlite3_exec(
-        db, "INSERT INTO players (id, token_hash, name, created_at) VALUES (1, 'h', 'Bench Player', 't')",
-        nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO entries (game_id, player_id, score, highest, at, program, record) "
-                       "VALUES (?, 1, ?, ?, '2026-12-25T10:00:00Z', '0.1.0', '')",
-                       -1, &st, nullptr);
-    std::mt19937_64 random(25);
-    for (int64_t i = 1; i <= entries; ++i) {
-        sqlite3_bind_int64(st, 1, i);
-        sqlite3_bind_int64(st, 2, static_cast<int64_t>(random() % 12000));
-        sqlite3_bind_int64(st, 3, 6 + static_cast<int64_t>(random() % 7));
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    const std::string counts = std::string(
-                                   "DELETE FROM value_counts; DELETE FROM bucket_counts;"
-                                   "DELETE FROM coarse_counts;") +
-                               numora::scores::BoardSql::kFillValueAndBucketCounts +
-                               numora::scores::BoardSql::kFillCoarseCounts + "COMMIT; ANALYZE;";
-    const bool ok = sqlite3_exec(db, counts.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) error = sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return ok;
 }
 
 std::string loadAverage() {
@@ -243,7 +203,8 @@ int main(int argc, char** argv) {
     ServiceProcess service;
     std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--workers", "1"};
     args.insert(args.end(), s.serviceArgs.begin(), s.serviceArgs.end());
-    if (!makeBoard(db, s.entries, error) || !service.start(NUMORA_SCORES, args, error)) {
+    const auto score = [](std::mt19937_64& random) { return static_cast<int64_t>(random() % 12000); };
+    if (!numora::bench::makeBoard(db, s.entries, 25, score, error) || !service.start(NUMORA_SCORES, args, error)) {
         std::fprintf(stderr, "bench_scores_board_reads: %s\n", error.c_str());
     } else {
         for (double rate : s.rates) {
