@@ -83,13 +83,19 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     // Textures in the renderer's own pixel order copy without a conversion per pixel (the
     // software renderer blits them; GL takes them as they are).
+    // OpenGL ES (WebGL on the page) samples RGBA as well as ARGB (it swaps the channels in its
+    // shader, not the upload), so there our own order is the renderer's and nothing is converted.
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        const bool gles2 = info.name && std::strcmp(info.name, "opengles2") == 0;
+        bool takesRgba = false;
         for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
             if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888)
                 textureFormat_ = SDL_PIXELFORMAT_ARGB8888;
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) takesRgba = true;
         }
+        if (gles2 && takesRgba) textureFormat_ = SDL_PIXELFORMAT_RGBA32;
     }
 }
 
