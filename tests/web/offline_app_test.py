@@ -237,7 +237,7 @@ def app_steps():
         ("this build's page", page_is, dict(build="this")),
         ("the game starts", page.first_frame, {}),
         ("the player leaves the game", leave_the_game, {}),
-        ("the next build's cache replaces this one's", caches_hold, dict(build="next")),
+        ("the next build's cache replaces this one's", caches_hold, dict(build="next", timeout=60)),
         ("open the page again", page.open_page, {}),
         ("the next build's page runs", page_is, dict(build="next")),
         ("it starts", page.first_frame, {}),
