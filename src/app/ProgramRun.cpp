@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "app/DataFolder.h"
@@ -121,8 +122,12 @@ int ProgramRun::run() {
     ENGINE_LOG("main", "starting");
     if (!setUpAssetPaths(options_, builtInAssets_)) return 1;
     const bool soaking = options_.games > 0;
-    // Scratch folders of runs that crashed; a live run holds its folder's lock.
-    for (const std::string& parent : ScratchFolder::parents()) ScratchFolder::removeStale(parent);
+    // Scratch folders of runs that crashed; a live run holds its folder's lock. Swept beside the
+    // start, not before it: /dev/shm and the temporary folder are shared with every other program,
+    // and reading one that holds thousands of entries took longer than opening the window.
+    std::jthread sweep([] {
+        for (const std::string& parent : ScratchFolder::parents()) ScratchFolder::removeStale(parent);
+    });
     ScratchFolder scratch;
     // So does a script: its board and settings lines would replace the player's saved game and records.
     if ((replay_ || soaking || script_) && options_.dataDir.empty()) {

@@ -31,21 +31,23 @@ std::vector<std::string> ScratchFolder::parents() {
 }
 
 bool ScratchFolder::make() {
-    std::error_code ec;
-    for (const std::string& parent : parents()) {
-        if (!fs::is_directory(parent, ec) || ::access(parent.c_str(), W_OK) != 0) continue;
-        std::string pattern = (fs::path(parent) / (std::string(kPrefix) + "XXXXXX")).string();
-        if (!::mkdtemp(pattern.data())) continue;
-        path_ = pattern + "/";
-        StopSignals::setScratchFolder(path_);
-        return true;
-    }
+    for (const std::string& parent : parents())
+        if (makeIn(parent)) return true;
     return false;
 }
 
-int ScratchFolder::removeStale(const std::string& parent, int minAgeSeconds) {
+bool ScratchFolder::makeIn(const std::string& parent) {
+    std::error_code ec;
+    if (!fs::is_directory(parent, ec) || ::access(parent.c_str(), W_OK) != 0) return false;
+    std::string pattern = (fs::path(parent) / (prefix_ + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return false;
+    path_ = pattern + "/";
+    StopSignals::setScratchFolder(path_);
+    return true;
+}
+
+int ScratchFolder::removeStale(const std::string& parent, int minAgeSeconds, const std::string& prefix) {
     int removed = 0;
-    const std::string prefix = kPrefix;
     const std::time_t now = std::time(nullptr);
     std::error_code ec;
     for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace numora {
@@ -10,17 +11,20 @@ namespace numora {
 // saves after every move and waiting for a disk to sync files that are thrown away was most of
 // its time; else in the temporary folder. It goes when the object does, and with the program when
 // a stop signal ends it (StopSignals). One left by a crash is swept at a later start.
+// The scores service's replay workers keep theirs the same way, under a prefix of their own.
 class ScratchFolder {
   public:
     static constexpr const char* kPrefix = "numora-run-";
 
-    ScratchFolder() = default;
+    explicit ScratchFolder(std::string prefix = kPrefix) : prefix_(std::move(prefix)) {}
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    // False when no parent folder would take one.
+    // In the first of parents() that takes one; false when none would.
     bool make();
+    // In `parent` alone.
+    bool makeIn(const std::string& parent);
     // Ends with '/'; empty before make().
     const std::string& path() const { return path_; }
 
@@ -30,9 +34,11 @@ class ScratchFolder {
     // (numora.lock) is free and older than `minAgeSeconds` (so a folder whose run is just
     // starting is left alone), or, without a lock file, the folder is older than an hour.
     // Returns how many went.
-    static int removeStale(const std::string& parent, int minAgeSeconds = 10);
+    static int removeStale(const std::string& parent, int minAgeSeconds = 10,
+                           const std::string& prefix = kPrefix);
 
   private:
+    std::string prefix_;
     std::string path_;
 };
 

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/AssetFolders.h"
+#include "app/ScratchFolder.h"
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
+#include "engine/storage/FolderLock.h"
 #include "scores/GameVerifier.h"
 #include "scores/VerifyJob.h"
 
@@ -21,17 +24,24 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr const char* kScratchPrefix = "numora-verify-";
+}
+
 int main(int argc, char** argv) {
     std::string assetsDir;
+    std::string scratchDir;  // empty: in memory where the system has it, else the temporary folder
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--assets-dir" && i + 1 < argc) {
             assetsDir = argv[++i];
+        } else if (arg == "--scratch-dir" && i + 1 < argc) {
+            scratchDir = argv[++i];
         } else if (arg == "--version") {
             std::printf("numora-verify %s\n", NUMORA_VERSION);
             return 0;
         } else {
-            std::fprintf(stderr, "usage: numora-verify [--assets-dir DIR] < jobs > verdicts\n");
+            std::fprintf(stderr, "usage: numora-verify [--assets-dir DIR] [--scratch-dir DIR] < jobs > verdicts\n");
             return 2;
         }
     }
@@ -57,13 +67,20 @@ int main(int argc, char** argv) {
     files.setDurableWrites(false);
     engine::Log::setEnabled(false);
 
-    std::string pattern = (fs::temp_directory_path(ec) / "numora-verify-XXXXXX").string();
-    if (fs::is_directory("/dev/shm", ec)) pattern = "/dev/shm/numora-verify-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+    // Each game is replayed in a folder of its own under this one, which goes at the end of the
+    // input. A worker the service had to kill (a game past its time) cannot remove its own: the
+    // next worker to start sweeps those that no live worker holds.
+    const std::vector<std::string> parents =
+        scratchDir.empty() ? numora::ScratchFolder::parents() : std::vector<std::string>{scratchDir};
+    for (const std::string& parent : parents) numora::ScratchFolder::removeStale(parent, 10, kScratchPrefix);
+    numora::ScratchFolder scratch(kScratchPrefix);
+    engine::FolderLock held;
+    if (!(scratchDir.empty() ? scratch.make() : scratch.makeIn(scratchDir)) ||
+        held.lock(scratch.path()) != engine::FolderLock::Result::LOCKED) {
         std::fprintf(stderr, "numora-verify: cannot make a scratch folder\n");
         return 1;
     }
-    const fs::path scratchRoot = pattern;
+    const fs::path scratchRoot = scratch.path();
 
     std::string line;
     uint64_t jobNumber = 0;
@@ -86,6 +103,6 @@ int main(int argc, char** argv) {
         std::fputc('\n', answers);
         std::fflush(answers);
     }
-    fs::remove_all(scratchRoot, ec);
-    return 0;
+    held.unlock();
+    return 0;  // the scratch folder goes with `scratch`
 }

@@ -9,13 +9,32 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace numora::scores {
 
 VerifierPool::VerifierPool(Options options) : options_(std::move(options)) {}
 
 VerifierPool::~VerifierPool() {
-    for (Worker& w : workers_) stop(w);
+    // The end of its input is a worker's sign to leave, its scratch folder removed; one still
+    // replaying a game gets until the grace runs out.
+    for (Worker& w : workers_) {
+        if (w.in >= 0) close(w.in);
+        w.in = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + options_.stopGrace;
+    for (Worker& w : workers_) {
+        while (w.pid > 0) {
+            const pid_t done = waitpid(w.pid, nullptr, WNOHANG);
+            if (done == w.pid || (done < 0 && errno != EINTR)) {
+                w.pid = -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stop(w);
+    }
 }
 
 bool VerifierPool::start(std::string& error) {
@@ -47,7 +66,11 @@ bool VerifierPool::spawn(Worker& w) {
         setrlimit(RLIMIT_AS, &mem);
         struct rlimit core = {0, 0};
         setrlimit(RLIMIT_CORE, &core);
-        char* const argv[] = {const_cast<char*>(options_.program.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>(options_.program.c_str()), nullptr, nullptr, nullptr};
+        if (!options_.scratchDir.empty()) {
+            argv[1] = const_cast<char*>("--scratch-dir");
+            argv[2] = const_cast<char*>(options_.scratchDir.c_str());
+        }
         execv(options_.program.c_str(), argv);
         _exit(127);
     }

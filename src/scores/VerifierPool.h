@@ -13,7 +13,8 @@ namespace numora::scores {
 
 // Worker processes (numora-verify) that replay games, one game at a time each: the engine is
 // made of singletons, so a process, not a thread, is the unit. A game that runs past its time is
-// killed with its worker, which is started again; each worker is held to a memory limit.
+// killed with its worker, which is started again; each worker is held to a memory limit. A pool
+// that closes ends its workers' input, so they remove their scratch folders as they leave.
 class VerifierPool {
   public:
     struct Options {
@@ -21,6 +22,11 @@ class VerifierPool {
         int workers = 4;
         std::chrono::milliseconds timeLimit{30000};
         std::size_t memoryLimitBytes = 1u << 30;
+        // Where the workers replay games; empty: their own choice (in memory where the system has it).
+        std::string scratchDir;
+        // How long a closing pool waits for its workers to finish the game in hand and tidy up,
+        // before it kills them.
+        std::chrono::milliseconds stopGrace{2000};
     };
     explicit VerifierPool(Options options);
     ~VerifierPool();

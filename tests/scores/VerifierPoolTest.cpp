@@ -1,0 +1,123 @@
+// The replay workers' scratch folders, with the real numora-verify: none is left behind by a pool
+// that closes, and one left by a worker that was killed is swept by the next worker to start.
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scores/VerifierPool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using numora::scores::VerifierPool;
+using numora::scores::VerifyJob;
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "numora-pool-test-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+std::vector<std::string> folderNames(const std::string& parent) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(parent)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+VerifierPool::Options poolIn(const std::string& scratch, int workers) {
+    VerifierPool::Options options;
+    options.program = NUMORA_VERIFY;
+    options.workers = workers;
+    options.timeLimit = std::chrono::seconds(20);
+    options.scratchDir = scratch;
+    return options;
+}
+
+// The workers start on their own time: waits until `parent` holds `count` live workers' folders
+// (each with its lock file; `other` not counted), ten seconds at most, and returns the folder's names.
+std::vector<std::string> waitForWorkers(const std::string& parent, std::size_t count,
+                                        const std::string& other = {}) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::size_t live = 0;
+        for (const auto& name : folderNames(parent))
+            if (name != other && name.rfind("numora-verify-", 0) == 0 && fs::exists(fs::path(parent) / name / "numora.lock"))
+                ++live;
+        if (live >= count || std::chrono::steady_clock::now() > deadline) return folderNames(parent);
+        usleep(5000);
+    }
+}
+
+// A game with no parts: refused by the replay, which proves a worker read it and answered.
+void askOnce(VerifierPool& pool) {
+    VerifyJob job;
+    job.seed = 7;
+    const auto verdict = pool.verify(job);
+    EXPECT_NE(verdict.code, "verifier_failed") << verdict.reason;
+}
+
+TEST(VerifierPoolScratch, AClosingPoolLeavesNoFolderBehind) {
+    TempFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    {
+        VerifierPool pool(poolIn(scratch.path(), 2));
+        std::string error;
+        ASSERT_TRUE(pool.start(error)) << error;
+        askOnce(pool);
+        // Each worker holds a folder of its own while it lives.
+        const auto names = waitForWorkers(scratch.path(), 2);
+        ASSERT_EQ(names.size(), 2u);
+        for (const auto& name : names) EXPECT_EQ(name.rfind("numora-verify-", 0), 0u) << name;
+    }
+    EXPECT_TRUE(folderNames(scratch.path()).empty()) << "a worker's scratch folder outlived the pool";
+}
+
+TEST(VerifierPoolScratch, AKilledWorkersFolderIsSweptAndLiveOnesAreKept) {
+    TempFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    // As a killed worker leaves it: its lock free, made a minute ago, a game's folder inside.
+    const fs::path stale = fs::path(scratch.path()) / "numora-verify-dead01";
+    fs::create_directories(stale / "3");
+    std::ofstream(stale / "numora.lock").put('\n');
+    std::ofstream(stale / "3" / "game.json") << "{}";
+    const auto minuteAgo = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) - 60;
+    const timeval times[2] = {{minuteAgo, 0}, {minuteAgo, 0}};
+    ASSERT_EQ(utimes((stale / "numora.lock").c_str(), times), 0);
+    // Not ours to touch: another program's folder, and a name that only starts alike.
+    fs::create_directories(fs::path(scratch.path()) / "other-program");
+    fs::create_directories(fs::path(scratch.path()) / "numora-verify-longer-name");
+
+    VerifierPool pool(poolIn(scratch.path(), 3));
+    std::string error;
+    ASSERT_TRUE(pool.start(error)) << error;
+    askOnce(pool);
+    // Each worker sweeps before it makes its own folder: once any is there, the sweep has run.
+    const auto names = waitForWorkers(scratch.path(), 3, stale.filename().string());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "numora-verify-dead01"), 0) << "the stale folder stayed";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "other-program"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "numora-verify-longer-name"), 1);
+    // The three live workers' folders: none swept by another starting beside it.
+    EXPECT_EQ(names.size(), 5u);
+}
+
+}  // namespace
