@@ -23,6 +23,7 @@ import http.server
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -411,6 +412,7 @@ def main():
             link.close()
     finally:
         service.stop()
+        shutil.rmtree(folder, ignore_errors=True)
     return 1 if failed else 0
 
 

@@ -10,6 +10,7 @@ page or Chromium is missing.
 import argparse
 import base64
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -203,6 +204,7 @@ def main():
                 break
     finally:
         server.shutdown()
+        shutil.rmtree(downloads, ignore_errors=True)
     print(f"screenshots in {args.out}")
     return 1 if failed else 0
 
