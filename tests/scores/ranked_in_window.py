@@ -138,7 +138,16 @@ def main():
                     fail("the server refused the window's game: %s"
                          % os.listdir(os.path.join(data, "scores", "refused")))
                 token = json.load(open(player))["token"]
+                # The outbox may be empty only because the ended game is not in it yet (the
+                # scores show a few frames before it is written), and the server answers only
+                # once it has replayed the game: a ranked game is given half a minute to land
+                # before this one counts as unranked (counted so, and landing later, it would
+                # put a third row on the world board below).
+                deadline = time.time() + 30
                 own = get(url + "/api/v1/players/me/entries", token)["entries"]
+                while not own and time.time() < deadline:
+                    time.sleep(0.5)
+                    own = get(url + "/api/v1/players/me/entries", token)["entries"]
                 if own:
                     break
             print("the window's game %d was played unranked (no answer to its start in time): a new one"
