@@ -36,6 +36,15 @@ def start_xvfb():
     return xvfb, f":{number}"
 
 
+def stop_xvfb(xvfb):
+    xvfb.terminate()
+    try:
+        xvfb.wait(5)
+    except subprocess.TimeoutExpired:
+        xvfb.kill()
+        xvfb.wait()
+
+
 def first_picture_ms(poller, command, env):
     out = subprocess.run([poller, "--size", "540x960", "--"] + command, env=env, capture_output=True,
                          text=True, timeout=60)
@@ -89,12 +98,7 @@ def main():
                   f"ratio {statistics.median(ratios):.2f} (pairs {min(ratios):.2f} to {max(ratios):.2f})")
             sys.stdout.flush()
     finally:
-        xvfb.terminate()
-        try:
-            xvfb.wait(5)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
-            xvfb.wait()
+        stop_xvfb(xvfb)
         shutil.rmtree(data, ignore_errors=True)
 
 

@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-from first_window import start_xvfb
+from first_window import start_xvfb, stop_xvfb
 
 
 def peak_kib(command, env):
@@ -80,12 +80,7 @@ def main():
         print(f"headless start with a screenshot at 540 x 960: peak {mib(headless):.1f} MiB = "
               f"{headless * 1024 / 1e6:.1f} MB (median of {args.rounds}; goal: at most 40 MB)")
     finally:
-        xvfb.terminate()
-        try:
-            xvfb.wait(5)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
-            xvfb.wait()
+        stop_xvfb(xvfb)
         shutil.rmtree(data, ignore_errors=True)
 
 

@@ -25,6 +25,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "TestScratch.h"
 #include "scores/SeedChain.h"
 
 namespace scorestest {
@@ -41,25 +42,6 @@ inline Json::Value parseJson(const std::string& text) {
     Json::Reader().parse(text, v, false);
     return v;
 }
-
-// A folder of its own, in memory where the system has it (the game syncs every save), removed at the end.
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern =
-            (fs::is_directory("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
-            "/numora-scores-test-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // numora-scores as a child process; stopped with SIGTERM (and checked to stop cleanly).
 class ScoresServer {

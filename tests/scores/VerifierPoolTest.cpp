@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestScratch.h"
 #include "scores/VerifierPool.h"
 
 namespace {
@@ -21,25 +22,10 @@ namespace fs = std::filesystem;
 using numora::scores::VerifierPool;
 using numora::scores::VerifyJob;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "numora-pool-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 std::vector<std::string> folderNames(const std::string& parent) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(parent)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(parent))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -61,7 +47,8 @@ std::vector<std::string> waitForWorkers(const std::string& parent, std::size_t c
     for (;;) {
         std::size_t live = 0;
         for (const auto& name : folderNames(parent))
-            if (name != other && name.rfind("numora-verify-", 0) == 0 && fs::exists(fs::path(parent) / name / "numora.lock"))
+            if (name != other && name.rfind("numora-verify-", 0) == 0 &&
+                fs::exists(fs::path(parent) / name / "numora.lock"))
                 ++live;
         if (live >= count || std::chrono::steady_clock::now() > deadline) return folderNames(parent);
         usleep(5000);
@@ -77,7 +64,7 @@ void askOnce(VerifierPool& pool) {
 }
 
 TEST(VerifierPoolScratch, AClosingPoolLeavesNoFolderBehind) {
-    TempFolder scratch;
+    scorestest::Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
     {
         VerifierPool pool(poolIn(scratch.path(), 2));
@@ -93,7 +80,7 @@ TEST(VerifierPoolScratch, AClosingPoolLeavesNoFolderBehind) {
 }
 
 TEST(VerifierPoolScratch, AKilledWorkersFolderIsSweptAndLiveOnesAreKept) {
-    TempFolder scratch;
+    scorestest::Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
     // As a killed worker leaves it: its lock free, made a minute ago, a game's folder inside.
     const fs::path stale = fs::path(scratch.path()) / "numora-verify-dead01";
