@@ -35,13 +35,14 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--assets-dir" && i + 1 < argc) {
             assetsDir = argv[++i];
-        } else if (arg == "--scratch-dir" && i + 1 < argc) {
+        } else if (arg == "--scratch-dir" && i + 1 < argc && argv[i + 1][0] != '\0') {
             scratchDir = argv[++i];
         } else if (arg == "--version") {
             std::printf("numora-verify %s\n", NUMORA_VERSION);
             return 0;
         } else {
-            std::fprintf(stderr, "usage: numora-verify [--assets-dir DIR] [--scratch-dir DIR] < jobs > verdicts\n");
+            std::fprintf(stderr,
+                         "usage: numora-verify [--assets-dir DIR] [--scratch-dir DIR] < jobs > verdicts\n");
             return 2;
         }
     }
@@ -77,7 +78,14 @@ int main(int argc, char** argv) {
     engine::FolderLock held;
     if (!(scratchDir.empty() ? scratch.make() : scratch.makeIn(scratchDir)) ||
         held.lock(scratch.path()) != engine::FolderLock::Result::LOCKED) {
-        std::fprintf(stderr, "numora-verify: cannot make a scratch folder\n");
+        if (scratchDir.empty())
+            std::fprintf(stderr,
+                         "numora-verify: cannot make a scratch folder in /dev/shm or the temporary folder\n");
+        else
+            std::fprintf(
+                stderr,
+                "numora-verify: cannot make a scratch folder in %s (not a folder this user can write)\n",
+                scratchDir.c_str());
         return 1;
     }
     const fs::path scratchRoot = scratch.path();
