@@ -101,9 +101,15 @@ int main(int argc, char** argv) {
             verdict.reason = error;
         } else {
             const fs::path dir = scratchRoot / std::to_string(++jobNumber);
-            fs::create_directories(dir, ec);
-            verdict = numora::scores::verifyGame(job.seed, job.parts, job.score, job.highest, NUMORA_VERSION,
-                                                 dir.string() + "/");
+            if (!fs::create_directories(dir, ec) || ec) {
+                // No room to replay it in (a full /dev/shm, say): the server's trouble, never the
+                // player's, so not a verdict on the game.
+                verdict.code = "verifier_failed";
+                verdict.reason = "the server could not make a folder to replay the game in";
+            } else {
+                verdict = numora::scores::verifyGame(job.seed, job.parts, job.score, job.highest, NUMORA_VERSION,
+                                                     dir.string() + "/");
+            }
             fs::remove_all(dir, ec);
         }
         const std::string out = numora::scores::verdictToLine(verdict);

@@ -108,3 +108,29 @@ TEST(VerifierPoolScratch, AKilledWorkersFolderIsSweptAndLiveOnesAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A worker with no room to replay a game in says the server failed, never judging the game.
+TEST(VerifierPoolScratch, NoRoomForAGameIsTheServersFailure) {
+    scorestest::Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    VerifierPool pool(poolIn(scratch.path(), 1));
+    std::string error;
+    ASSERT_TRUE(pool.start(error)) << error;
+    const auto names = waitForWorkers(scratch.path(), 1);
+    ASSERT_EQ(names.size(), 1u);
+    // Where the worker's first game would be replayed: a file in the folder's place.
+    std::ofstream(fs::path(scratch.path()) / names[0] / "1") << "in the way";
+    VerifyJob job;
+    job.seed = 7;
+    job.score = 10;
+    job.highest = 3;
+    const auto verdict = pool.verify(job);
+    EXPECT_FALSE(verdict.accepted);
+    EXPECT_EQ(verdict.code, "verifier_failed") << verdict.reason;
+    // The worker goes on with the next game.
+    EXPECT_NE(pool.verify(job).code, "verifier_failed");
+}
+
+}  // namespace

@@ -160,11 +160,6 @@ bool SdlPlatform::open(const Options& options) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) ENGINE_LOG(kTag, "renderer: %s", info.name);
 
-    // Images are read with SDL2_image unless the caller installed a codec of its own.
-    if (!ImageCodec::isInstalled()) {
-        ImageCodec::install(std::make_unique<SdlImageCodec>());
-        installedCodec_ = true;
-    }
     target_ = std::make_unique<SdlRenderTarget>(renderer_, SdlRenderTarget::Mode::EVERY_FRAME);
     int pw = w, ph = h;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
