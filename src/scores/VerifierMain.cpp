@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
                 verdict.code = "verifier_failed";
                 verdict.reason = "the server could not make a folder to replay the game in";
             } else {
-                verdict = numora::scores::verifyGame(job.seed, job.parts, job.score, job.highest, NUMORA_VERSION,
-                                                     dir.string() + "/");
+                verdict = numora::scores::verifyGame(job.seed, job.parts, job.score, job.highest,
+                                                     NUMORA_VERSION, dir.string() + "/");
             }
             fs::remove_all(dir, ec);
         }
