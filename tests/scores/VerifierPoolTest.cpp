@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,25 +64,32 @@ void askOnce(VerifierPool& pool) {
     EXPECT_NE(verdict.code, "verifier_failed") << verdict.reason;
 }
 
-TEST(VerifierPoolScratch, AClosingPoolLeavesNoFolderBehind) {
-    scorestest::Scratch scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    {
-        VerifierPool pool(poolIn(scratch.path(), 2));
+// A scratch folder of the test's own, and a pool of workers replaying in it.
+class VerifierPoolScratch : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
+    void startPool(int workers) {
+        pool = std::make_unique<VerifierPool>(poolIn(scratch.path(), workers));
         std::string error;
-        ASSERT_TRUE(pool.start(error)) << error;
-        askOnce(pool);
-        // Each worker holds a folder of its own while it lives.
-        const auto names = waitForWorkers(scratch.path(), 2);
-        ASSERT_EQ(names.size(), 2u);
-        for (const auto& name : names) EXPECT_EQ(name.rfind("numora-verify-", 0), 0u) << name;
+        ASSERT_TRUE(pool->start(error)) << error;
     }
+
+    scorestest::Scratch scratch;
+    std::unique_ptr<VerifierPool> pool;
+};
+
+TEST_F(VerifierPoolScratch, AClosingPoolLeavesNoFolderBehind) {
+    ASSERT_NO_FATAL_FAILURE(startPool(2));
+    askOnce(*pool);
+    // Each worker holds a folder of its own while it lives.
+    const auto names = waitForWorkers(scratch.path(), 2);
+    ASSERT_EQ(names.size(), 2u);
+    for (const auto& name : names) EXPECT_EQ(name.rfind("numora-verify-", 0), 0u) << name;
+    pool.reset();
     EXPECT_TRUE(folderNames(scratch.path()).empty()) << "a worker's scratch folder outlived the pool";
 }
 
-TEST(VerifierPoolScratch, AKilledWorkersFolderIsSweptAndLiveOnesAreKept) {
-    scorestest::Scratch scratch;
-    ASSERT_FALSE(scratch.path().empty());
+TEST_F(VerifierPoolScratch, AKilledWorkersFolderIsSweptAndLiveOnesAreKept) {
     // As a killed worker leaves it: its lock free, made a minute ago, a game's folder inside.
     const fs::path stale = fs::path(scratch.path()) / "numora-verify-dead01";
     fs::create_directories(stale / "3");
@@ -94,10 +102,8 @@ TEST(VerifierPoolScratch, AKilledWorkersFolderIsSweptAndLiveOnesAreKept) {
     fs::create_directories(fs::path(scratch.path()) / "other-program");
     fs::create_directories(fs::path(scratch.path()) / "numora-verify-longer-name");
 
-    VerifierPool pool(poolIn(scratch.path(), 3));
-    std::string error;
-    ASSERT_TRUE(pool.start(error)) << error;
-    askOnce(pool);
+    ASSERT_NO_FATAL_FAILURE(startPool(3));
+    askOnce(*pool);
     // Each worker sweeps before it makes its own folder: once any is there, the sweep has run.
     const auto names = waitForWorkers(scratch.path(), 3, stale.filename().string());
     EXPECT_EQ(std::count(names.begin(), names.end(), "numora-verify-dead01"), 0) << "the stale folder stayed";
@@ -107,17 +113,9 @@ TEST(VerifierPoolScratch, AKilledWorkersFolderIsSweptAndLiveOnesAreKept) {
     EXPECT_EQ(names.size(), 5u);
 }
 
-}  // namespace
-
-namespace {
-
 // A worker with no room to replay a game in says the server failed, never judging the game.
-TEST(VerifierPoolScratch, NoRoomForAGameIsTheServersFailure) {
-    scorestest::Scratch scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    VerifierPool pool(poolIn(scratch.path(), 1));
-    std::string error;
-    ASSERT_TRUE(pool.start(error)) << error;
+TEST_F(VerifierPoolScratch, NoRoomForAGameIsTheServersFailure) {
+    ASSERT_NO_FATAL_FAILURE(startPool(1));
     const auto names = waitForWorkers(scratch.path(), 1);
     ASSERT_EQ(names.size(), 1u);
     // Where the worker's first game would be replayed: a file in the folder's place.
@@ -126,11 +124,11 @@ TEST(VerifierPoolScratch, NoRoomForAGameIsTheServersFailure) {
     job.seed = 7;
     job.score = 10;
     job.highest = 3;
-    const auto verdict = pool.verify(job);
+    const auto verdict = pool->verify(job);
     EXPECT_FALSE(verdict.accepted);
     EXPECT_EQ(verdict.code, "verifier_failed") << verdict.reason;
     // The worker goes on with the next game.
-    EXPECT_NE(pool.verify(job).code, "verifier_failed");
+    EXPECT_NE(pool->verify(job).code, "verifier_failed");
 }
 
 }  // namespace
