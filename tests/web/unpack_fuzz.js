@@ -30,6 +30,9 @@ function check(buffer) {
       throw new Error('a picture past the pack');
     if (!p.path.startsWith('/assets/') || p.path.split('/').includes('..')) throw new Error('path ' + p.path);
   }
+  for (const p of index.pictures.concat(index.later || []))
+    if (!(p.width >= 1 && p.width <= 8192 && p.height >= 1 && p.height <= 8192))
+      throw new Error(`a size of ${p.width} x ${p.height}`);
   return true;
 }
 
@@ -50,6 +53,8 @@ const hostile = ['', '{', 'null', '[]', '{"pictures":{}}', '{"pictures":[null]}'
   '{"pictures":[{"path":"/assets/a.png","width":NaN,"height":1,"size":0}]}',
   '{"pictures":[{"path":"/assets/a.png","width":1,"height":1,"size":-1}]}',
   '{"pictures":[],"later":[{"path":"/assets/a.png","width":1e999,"height":1}]}',
+  '{"pictures":[{"path":"/assets/a.png","width":4294967297,"height":1,"size":0}]}',
+  '{"pictures":[],"later":[{"path":"/assets/a.png","width":1,"height":8193}]}',
   '['.repeat(3000) + ']'.repeat(3000)];
 let seed = 25;
 const random = (n) => { seed = (seed * 1103515245 + 12345) >>> 0; return seed % n; };
